@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "app/message_codes.h"
+#include "app/message_display.h"
+#include "app/progress_display.h"
+#include "app/status_report_sink.h"
+#include "app/window_events.h"
+
+namespace lumo {
+
+// The program-wide user interface services the core reaches. The desktop
+// program installs its dialogs, the command-line tool prints, tests record.
+// Unset services behave as a silent user: messages return kResultCancel
+// (a yes/no question counts as "no"), everything else is discarded.
+struct UiServices {
+  MessageDisplay* messages = nullptr;
+  ProgressDisplay* progress = nullptr;
+  StatusReportSink* statusReport = nullptr;
+  WindowEvents* windowEvents = nullptr;
+};
+
+UiServices& Ui();
+
+// Installs services for the lifetime of the object and restores the previous ones.
+class ScopedUiServices {
+ public:
+  explicit ScopedUiServices(const UiServices& services);
+  ~ScopedUiServices();
+  ScopedUiServices(const ScopedUiServices&) = delete;
+  ScopedUiServices& operator=(const ScopedUiServices&) = delete;
+
+ private:
+  UiServices previous_;
+};
+
+int ShowMessage(int id, int tone, int buttons);
+int ShowMessageText(const std::string& text, const std::string& explanation, int tone, int buttons);
+void ShowProgress(int id, int percent);
+void AddStatusEntry(const std::string& text, int extension);
+void PostWindowMessage(int message, int extension, std::optional<std::string> text = std::nullopt);
+
+}  // namespace lumo

@@ -1,0 +1,17 @@
+# Writes OUTPUT: a header holding the string table files INPUTS (a ;-list) as raw
+# string literals. Run with cmake -P at build time.
+set(content "// Generated from resources/strings/*.txt; do not edit.\n#pragma once\n#include <cstddef>\n#include <string_view>\nnamespace lumo {\ninline constexpr std::string_view kStringTableFiles[] = {\n")
+set(count 0)
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+foreach(file IN LISTS INPUTS)
+  file(READ "${file}" text)
+  string(FIND "${text}" ")LUMOSTR\"" bad)
+  if(NOT bad EQUAL -1)
+    message(FATAL_ERROR "${file} contains the raw string delimiter")
+  endif()
+  string(APPEND content "R\"LUMOSTR(${text})LUMOSTR\",\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+string(APPEND content "};\ninline constexpr std::size_t kStringTableFileCount = ${count};\n}  // namespace lumo\n")
+file(WRITE "${OUTPUT}.tmp" "${content}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,81 @@
+#include "platform/code_page.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace lumo {
+
+namespace {
+
+const char* IconvName(CodePage page) { return page == CodePage::Cp850 ? "CP850" : "CP1252"; }
+
+// Converts with iconv; an unconvertible or invalid input byte sequence is
+// replaced by '?' and conversion goes on with the next byte.
+std::string Convert(std::string_view input, const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(input);
+  std::string out;
+  out.reserve(input.size() * 2);
+  char* in = const_cast<char*>(input.data());
+  std::size_t inLeft = input.size();
+  char buffer[512];
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    if (rc == static_cast<std::size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL: skip one input character.
+      out.push_back('?');
+      if (std::string_view(to) != "UTF-8") {
+        // Skip the offending character: its lead byte and any continuation bytes.
+        ++in;
+        --inLeft;
+        while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+          ++in;
+          --inLeft;
+        }
+      } else {
+        ++in;
+        --inLeft;
+      }
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::string ToUtf8(std::string_view bytes, CodePage from) {
+  bool ascii = true;
+  for (unsigned char c : bytes) ascii &= c < 0x80;
+  if (ascii) return std::string(bytes);
+  return Convert(bytes, IconvName(from), "UTF-8");
+}
+
+std::string FromUtf8(std::string_view utf8, CodePage to) {
+  bool ascii = true;
+  for (unsigned char c : utf8) ascii &= c < 0x80;
+  if (ascii) return std::string(utf8);
+  return Convert(utf8, "UTF-8", IconvName(to));
+}
+
+std::string TruncateToBytes(std::string_view utf8, std::size_t maxBytes) {
+  std::size_t chars = 0;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    if (chars == maxBytes) return std::string(utf8.substr(0, pos));
+    unsigned char lead = static_cast<unsigned char>(utf8[pos]);
+    std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    pos += len;
+    ++chars;
+  }
+  return std::string(utf8);
+}
+
+}  // namespace lumo
