@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "device_link/port_exception.h"
+#include "platform/manual_reset_event.h"
+
+namespace lumo {
+
+// What a transport hands to the one who drives it (the device link): every
+// received byte, and the hooks around sending and collecting a reply.
+class TransportClient {
+ public:
+  virtual ~TransportClient() = default;
+  // Called on the reader thread for every byte. A result of 0 or more is a
+  // reply for the waiting sender (replyCode and replyData filled); a negative
+  // result is no reply.
+  virtual int OnByte(std::uint8_t byte, std::uint8_t* replyCode,
+                     std::vector<std::uint8_t>* replyData) = 0;
+  // 0/false aborts the send.
+  virtual bool BeforeSend(const std::uint8_t* /*frame*/, std::size_t /*length*/) { return true; }
+  virtual void AfterSend(std::size_t /*length*/, std::size_t /*written*/) {}
+  // false makes the sender wait for another reply.
+  virtual bool AcceptReply(std::uint8_t /*replyCode*/, const std::vector<std::uint8_t>& /*data*/) {
+    return true;
+  }
+};
+
+// A reply published by the reader thread.
+struct PublishedReply {
+  int result = -1;
+  std::uint8_t code = 0;
+  std::vector<std::uint8_t> data;
+};
+
+// Base of the serial and pipe ports: owns the reader thread and the single
+// reply slot (result lock + manual-reset reply event) that hands a decoded
+// reply to the waiting sender.
+class Transport {
+ public:
+  // Defaults: port 1, 2400 baud, handshake mode 0.
+  explicit Transport(TransportClient* client, unsigned portNumber = 1, unsigned baudRate = 2400,
+                     unsigned handshake = 0);
+  virtual ~Transport();
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  void SetPort(unsigned portNumber) { portNumber_ = portNumber; }
+  unsigned Port() const { return portNumber_; }
+  unsigned BaudRate() const { return baudRate_; }
+  unsigned Handshake() const { return handshake_; }
+  bool IsOpen() const { return open_.load(); }
+
+  // Opens the transport and starts the reader thread; throws CPortException.
+  virtual void Open() = 0;
+  // Throws CPortException 2 when not open. Stops the reader (it ends at once:
+  // it polls a stop signal together with the port), waits at most 3000 ms for
+  // it and releases the port.
+  virtual void Close();
+
+  // Writes the whole frame; throws CPortException 2 (not open), 512 (write
+  // failed) or 513 (short write).
+  void Write(const std::uint8_t* data, std::size_t length);
+
+  // The reply slot.
+  ManualResetEvent& ReplyEvent() { return replyEvent_; }
+  // Takes the published reply under the result lock (leaves the slot empty).
+  PublishedReply TakeReply();
+  // Publishes a reply (reader thread) and sets the reply event.
+  void PublishReply(int result, std::uint8_t code, std::vector<std::uint8_t> data);
+
+ protected:
+  // Starts the reader on a descriptor the subclass opened; readFd is polled
+  // with the stop signal. Throws 768 when the stop signal cannot be made.
+  void StartReader(int readFd);
+  // Asks the reader to end and joins it (up to 3000 ms of the program clock;
+  // a reader that does not end is detached, never waited on forever).
+  void StopReader();
+  // The descriptor frames are written to (the port, or the pipe's write end).
+  virtual int WriteDescriptor() const = 0;
+  // Releases the descriptors after the reader stopped.
+  virtual void ReleaseHandles() = 0;
+
+  void SetOpen(bool open) { open_.store(open); }
+  TransportClient* Client() const { return client_; }
+
+ private:
+  void ReaderLoop(int readFd, int stopFd);
+
+  TransportClient* client_;
+  unsigned portNumber_;
+  unsigned baudRate_;
+  unsigned handshake_;
+  std::atomic<bool> open_{false};
+
+  std::mutex resultLock_;
+  PublishedReply published_;
+  ManualResetEvent replyEvent_;
+
+  int stopFd_ = -1;  // eventfd
+  std::thread reader_;
+  std::shared_ptr<std::atomic<bool>> readerDone_;
+};
+
+}  // namespace lumo
