@@ -1,0 +1,85 @@
+#include "dialing/dial_string.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/recording_ui.h"
+
+namespace lumo {
+namespace {
+
+struct DialCase {
+  const char* typed;
+  const char* prefix;
+  const char* expected;  // nullptr: nothing is sent
+  int message;           // 0: no message
+};
+
+TEST(ComposeDialString, FromTypedText) {
+  const DialCase cases[] = {
+      {"2", "", "2", 0},
+      {"9", "", "9", 0},
+      {" 4 ", "", "4", 0},
+      {"5", "", nullptr, 10163},
+      {"0", "", nullptr, 10163},
+      {"*", "", nullptr, 10163},
+      {"#", "", nullptr, 10163},
+      {"", "", nullptr, 10100},
+      {" - ", "", nullptr, 10100},
+      {"abc", "", nullptr, 10100},
+      {"+", "", nullptr, 10100},  // no prefix here: the '+' alone filters to nothing
+      {"55", "", "55", 0},
+      {"50", "", "50", 0},
+      {"89", "", "89", 0},
+      {"49", "", "049", 0},
+      {"90", "", "090", 0},
+      {"12", "", "012", 0},
+      {"5*", "", "05*", 0},
+      {"030 1234-5", "", "003012345", 0},
+      {"+49301234", "00", "00049301234", 0},
+      {"+49301234", "", "049301234", 0},
+      {"+", "00", "000", 0},
+  };
+  for (const auto& c : cases) {
+    test::RecordingUi ui;
+    const auto dial = ComposeDialString(c.typed, c.prefix);
+    SCOPED_TRACE(std::string("typed '") + c.typed + "'");
+    if (c.expected) {
+      ASSERT_TRUE(dial.has_value());
+      EXPECT_EQ(*dial, c.expected);
+    } else {
+      EXPECT_FALSE(dial.has_value());
+    }
+    if (c.message) {
+      ASSERT_EQ(ui.Messages().size(), 1u);
+      EXPECT_EQ(ui.Messages()[0].id, c.message);
+      EXPECT_EQ(ui.Messages()[0].tone, kToneWarning);
+      EXPECT_EQ(ui.Messages()[0].buttons, kButtonsOk);
+    } else {
+      EXPECT_TRUE(ui.Messages().empty());
+    }
+  }
+}
+
+TEST(ComposeDialString, LongNumbersFitThirtyCharacters) {
+  test::RecordingUi ui;
+  // A 29-character external number gives a 30-character dial string, sent whole.
+  EXPECT_EQ(ComposeDialString(std::string(29, '5'), ""), "0" + std::string(29, '5'));
+  // Longer input is cut by the filter first.
+  EXPECT_EQ(ComposeDialString(std::string(45, '7'), ""), "0" + std::string(29, '7'));
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST(DialCodes, InternalAndGroupCalls) {
+  EXPECT_EQ(InternalCallDialString(0), "1");
+  EXPECT_EQ(InternalCallDialString(3), "4");
+  EXPECT_EQ(InternalCallDialString(4), "");
+  EXPECT_EQ(InternalCallDialString(-1), "");
+  EXPECT_EQ(GroupCallCode("PTT_NL"), "6");
+  EXPECT_EQ(GroupCallCode("KBQ-V2"), "9");
+  EXPECT_EQ(GroupCallCode(""), "9");
+}
+
+}  // namespace
+}  // namespace lumo
