@@ -1,0 +1,187 @@
+#include "addressbook/speed_dial_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dialing/number_filter.h"
+#include "platform/trace.h"
+
+namespace lumo {
+
+namespace {
+
+bool ReadAll(int fd, std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = read(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The slot's characters up to its first zero byte (at most 20).
+std::string SlotText(const std::uint8_t* slot, std::size_t size) {
+  const std::uint8_t* end = std::find(slot, slot + size, std::uint8_t{0});
+  return std::string(slot, end);
+}
+
+bool CreateEmptyFile(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  return close(fd) == 0;
+}
+
+}  // namespace
+
+bool SpeedDialDirectory::IsSpeedDialBlock(std::span<const std::uint8_t> block) {
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    for (std::uint8_t byte : SlotText(block.data() + slot * kSlotSize, kSlotSize)) {
+      if (byte < '0' || byte > '9') return false;
+    }
+  }
+  return true;
+}
+
+bool SpeedDialDirectory::Load(const std::string& path) {
+  path_ = path;
+  foreignFile_ = false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) return false;
+    // The first run: the directory starts empty and is filled from the device.
+    return CreateEmptyFile(path);
+  }
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  Block loaded{};
+  if (ok && info.st_size == 0) {
+    close(fd);
+    return true;
+  }
+  if (ok && info.st_size != static_cast<off_t>(kBlockSize)) {
+    Trace("Speed dial file %s has %lld bytes, not %zu: left alone", path.c_str(),
+          static_cast<long long>(info.st_size), kBlockSize);
+    foreignFile_ = true;
+    ok = false;
+  }
+  if (ok) ok = ReadAll(fd, loaded.data(), loaded.size());
+  close(fd);
+  if (ok && !IsSpeedDialBlock(loaded)) {
+    Trace("Speed dial file %s holds something other than numbers: left alone", path.c_str());
+    foreignFile_ = true;
+    ok = false;
+  }
+  if (ok) block_ = loaded;
+  return ok;
+}
+
+bool SpeedDialDirectory::Save() const {
+  if (path_.empty() || foreignFile_) return false;
+  // Respect a file the user made read-only, although the rename below could replace it.
+  if (access(path_.c_str(), F_OK) == 0 && access(path_.c_str(), W_OK) != 0) return false;
+  const std::string temporary = path_ + ".tmp";
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, block_.data(), block_.size()) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = rename(temporary.c_str(), path_.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+std::string SpeedDialDirectory::GetNumber(int slot) const {
+  if (!IsValidSlot(slot)) return std::string();
+  return SlotText(SlotData(slot), kSlotSize);
+}
+
+void SpeedDialDirectory::StoreDigits(int slot, const std::string& digits) {
+  std::uint8_t* data = SlotData(slot);
+  std::memset(data, 0, kSlotSize);
+  std::memcpy(data, digits.data(), std::min(digits.size(), kSlotSize));
+}
+
+void SpeedDialDirectory::SetNumber(int slot, const std::string& number) {
+  if (!IsValidSlot(slot)) return;
+  StoreDigits(slot, FilterNumber(number.substr(0, kSlotSize), kFilterDigits));
+}
+
+void SpeedDialDirectory::ClearSlot(int slot) {
+  if (IsValidSlot(slot)) std::memset(SlotData(slot), 0, kSlotSize);
+}
+
+void SpeedDialDirectory::ClearAll() { block_.fill(0); }
+
+bool SpeedDialDirectory::IsUsed(int slot) const { return IsValidSlot(slot) && SlotData(slot)[0] != 0; }
+
+int SpeedDialDirectory::FirstFree() const { return NextFreeAbove(-1); }
+
+int SpeedDialDirectory::NextFreeAbove(int slot) const {
+  for (int i = std::max(slot + 1, 0); i < kSlotCount; ++i) {
+    if (!IsUsed(i)) return i;
+  }
+  return -1;
+}
+
+int SpeedDialDirectory::NextFreeBelow(int slot) const {
+  for (int i = std::min(slot - 1, kSlotCount - 1); i >= 0; --i) {
+    if (!IsUsed(i)) return i;
+  }
+  return -1;
+}
+
+int SpeedDialDirectory::FindSlot(const std::string& number) const {
+  const std::string digits = FilterNumber(number, kFilterDigits);
+  if (digits.empty()) return -1;
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (IsUsed(i) && GetNumber(i) == digits) return i;
+  }
+  return -1;
+}
+
+void SpeedDialDirectory::TakeFromDevice(const Entries& entries) {
+  for (int i = 0; i < kSlotCount; ++i) {
+    const std::string& entry = entries[i];
+    if (entry.empty() || static_cast<std::uint8_t>(entry[0]) == kDeviceEmptyMark) {
+      ClearSlot(i);
+      continue;
+    }
+    SetNumber(i, entry.substr(0, std::min(entry.find('\0'), kSlotSize)));
+  }
+}
+
+bool SpeedDialDirectory::TakeFromDevice(std::span<const std::uint8_t> block) {
+  if (block.size() != kBlockSize) return false;
+  Entries entries;
+  for (int i = 0; i < kSlotCount; ++i) {
+    const std::uint8_t* slot = block.data() + i * kSlotSize;
+    entries[i].assign(slot, slot + kSlotSize);
+  }
+  TakeFromDevice(entries);
+  return true;
+}
+
+SpeedDialDirectory::Entries SpeedDialDirectory::GetEntries() const {
+  Entries entries;
+  for (int i = 0; i < kSlotCount; ++i) entries[i].assign(SlotData(i), SlotData(i) + kSlotSize);
+  return entries;
+}
+
+}  // namespace lumo
