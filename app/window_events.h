@@ -9,7 +9,7 @@ namespace lumo {
 // the charge list. Posting never waits for the receiver.
 enum WindowMessage : int {
   kMsgCallStateChanged = 1034,   // incoming call (name) or call ended (no text)
-  kMsgExtensionPresence = 1035,  // an extension came or went (lamp thread)
+  kMsgExtensionPresence = 1035,  // an extension came ("0") or went ("255") (lamp thread)
   kMsgCallWaiting = 1036,        // call waiting (name) or ended (no text)
   kMsgPartnerAnswered = 1037,    // the partner answered (name)
   kMsgLampChanged = 1038,        // lamp thread: repaint the lamp of an extension

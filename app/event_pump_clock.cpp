@@ -1,0 +1,48 @@
+#include "app/event_pump_clock.h"
+
+#include <algorithm>
+
+namespace lumo {
+
+EventPumpClock::EventPumpClock(Clock& inner, std::function<void()> pump,
+                               std::thread::id pumpThread, Duration sliceReal)
+    : inner_(inner), pump_(std::move(pump)), pumpThread_(pumpThread), sliceReal_(sliceReal) {}
+
+// Logical length of one real slice: the inner clock may run faster than real time.
+Clock::Duration EventPumpClock::SliceLogical() const {
+  const Duration probe(1000);
+  Duration real = inner_.ToReal(probe);
+  if (real.count() <= 0) return sliceReal_;
+  return Duration(std::max<long long>(1, sliceReal_.count() * probe.count() / real.count()));
+}
+
+void EventPumpClock::SleepFor(Duration logical) {
+  if (!OnPumpThread()) return inner_.SleepFor(logical);
+  const TimePoint deadline = inner_.Now() + logical;
+  const Duration slice = SliceLogical();
+  for (;;) {
+    auto remaining = std::chrono::duration_cast<Duration>(deadline - inner_.Now());
+    if (remaining.count() <= 0) return;
+    inner_.SleepFor(std::min(remaining, slice));
+    pump_();
+  }
+}
+
+bool EventPumpClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                             Duration logical, const std::function<bool()>& pred) {
+  if (!OnPumpThread()) return inner_.WaitFor(lock, cv, logical, pred);
+  const TimePoint deadline = inner_.Now() + logical;
+  const Duration slice = SliceLogical();
+  for (;;) {
+    auto remaining = std::chrono::duration_cast<Duration>(deadline - inner_.Now());
+    if (remaining.count() <= 0) return pred();
+    if (inner_.WaitFor(lock, cv, std::min(remaining, slice), pred)) return true;
+    // The waited-for state is guarded by the lock: release it while the pump
+    // runs so that the thread that sets it is never held up.
+    lock.unlock();
+    pump_();
+    lock.lock();
+  }
+}
+
+}  // namespace lumo

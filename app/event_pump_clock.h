@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <thread>
+
+#include "platform/clock.h"
+
+namespace lumo {
+
+// A clock for the desktop program: on the user interface thread every wait
+// is cut into short slices, and between them the pump runs (the program
+// processes paint and timer events, never user input). A command that waits
+// for the telephone system therefore blocks the user's input, as the
+// program's design wants, while its windows keep painting. On every other
+// thread it waits like the inner clock.
+class EventPumpClock final : public Clock {
+ public:
+  // The pump is run on pumpThread only; sliceReal is the real length of a slice.
+  EventPumpClock(Clock& inner, std::function<void()> pump,
+                 std::thread::id pumpThread = std::this_thread::get_id(),
+                 Duration sliceReal = Duration(20));
+
+  TimePoint Now() const override { return inner_.Now(); }
+  void SleepFor(Duration logical) override;
+  bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration logical,
+               const std::function<bool()>& pred) override;
+  Duration ToReal(Duration logical) const override { return inner_.ToReal(logical); }
+
+ private:
+  bool OnPumpThread() const { return std::this_thread::get_id() == pumpThread_; }
+  Duration SliceLogical() const;
+
+  Clock& inner_;
+  std::function<void()> pump_;
+  std::thread::id pumpThread_;
+  Duration sliceReal_;
+};
+
+}  // namespace lumo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <thread>
+
+#include "app/lamp_display.h"
+#include "platform/manual_reset_event.h"
+
+namespace lumo {
+
+// Animates the four extension lamps from the lamp states that the device
+// link's indication handling keeps. It visits one extension every 50 ms, shows
+// a changed state at once, lets blinking states alternate every 400 ms and
+// posts window message 1035 when an extension goes away (state 255) or comes
+// back.
+class CLampThread {
+ public:
+  using StateSource = std::function<int(int extension)>;
+
+  // Icons shown for a lamp state; second is the alternate icon of a blinking
+  // state (0 for steady states).
+  struct LampIcons {
+    int first;
+    int second;
+  };
+  static constexpr int kStateAbsent = 255;
+  static LampIcons IconsFor(int state);
+
+  CLampThread(StateSource stateOf, LampDisplay& display);
+  ~CLampThread();
+  CLampThread(const CLampThread&) = delete;
+  CLampThread& operator=(const CLampThread&) = delete;
+
+  void Start();
+  // Sets the stop event and waits for the thread (it ends within one 50 ms step).
+  void Stop();
+  bool IsRunning() const { return thread_.joinable(); }
+
+ private:
+  struct LampMemory {
+    int lastShown = kStateAbsent;
+    bool present = true;
+    int blinkCounter = 0;
+    bool blinkPhase = false;
+  };
+
+  void Run();
+  void Visit(int extension, LampMemory& lamp);
+
+  StateSource stateOf_;
+  LampDisplay& display_;
+  ManualResetEvent stopEvent_;
+  std::thread thread_;
+};
+
+}  // namespace lumo

@@ -1,0 +1,207 @@
+#include "app/status_report.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/message_codes.h"
+#include "app/ui_services.h"
+#include "platform/code_page.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr int kProgressLoadingReport = 22192;
+
+std::string FormatNow(const char* format) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[32];
+  std::size_t length = std::strftime(buffer, sizeof buffer, format, &local);
+  return std::string(buffer, length);
+}
+
+int Percent(std::size_t done, std::size_t total) {
+  if (total == 0) return 100;
+  std::size_t percent = done * 100 / total;
+  return percent > 100 ? 100 : static_cast<int>(percent);
+}
+
+// Reads one line without its line end (LF or CR LF). False at the end of the
+// file when nothing was read.
+bool ReadLine(std::FILE* file, std::string& line) {
+  line.clear();
+  int c;
+  bool any = false;
+  while ((c = std::getc(file)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+// The leading decimal digits of a text; 0 when it does not start with one.
+std::size_t LeadingCount(const std::string& text) {
+  std::size_t count = 0;
+  std::from_chars(text.data(), text.data() + text.size(), count);
+  return count;
+}
+
+// Lines from the current position to the end; the position is kept.
+std::size_t CountRemainingLines(std::FILE* file) {
+  long start = std::ftell(file);
+  std::size_t lines = 0;
+  std::string line;
+  while (ReadLine(file, line)) ++lines;
+  std::clearerr(file);
+  std::fseek(file, start, SEEK_SET);
+  return lines;
+}
+
+bool WriteText(std::FILE* file, const std::string& utf8) {
+  std::string bytes = FromUtf8(utf8, CodePage::Cp1252);
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+}  // namespace
+
+CStatusReport::CStatusReport(int columnFlags) : columnFlags_(columnFlags) {}
+
+void CStatusReport::AddEntry(const std::string& text, int extension, int /*unused*/) {
+  StatusEntry entry;
+  entry.message = text;
+  if (extension != -1) entry.extension = std::to_string(extension + 1);
+  if (columnFlags_ & kDateColumn) entry.date = FormatNow("%d.%m.%Y");
+  if (columnFlags_ & kTimeColumn) entry.time = FormatNow("%H:%M:%S");
+  Append(std::move(entry));
+}
+
+void CStatusReport::Append(StatusEntry entry) {
+  {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+  }
+  NotifyChanged();
+}
+
+void CStatusReport::Clear() {
+  {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+    ++generation_;
+  }
+  NotifyChanged();
+}
+
+std::size_t CStatusReport::Count() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+std::vector<StatusEntry> CStatusReport::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+std::uint64_t CStatusReport::Generation() const {
+  std::lock_guard lock(mutex_);
+  return generation_;
+}
+
+void CStatusReport::SetListener(StatusReportListener* listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = listener;
+}
+
+void CStatusReport::NotifyChanged() {
+  StatusReportListener* listener;
+  {
+    std::lock_guard lock(mutex_);
+    listener = listener_;
+  }
+  if (listener) listener->OnStatusReportChanged();
+}
+
+StatusEntry CStatusReport::SplitLine(const std::string& line) {
+  std::string fields[4];
+  std::size_t position = 0;
+  for (int i = 0; i < 4 && position <= line.size(); ++i) {
+    std::size_t tab = line.find('\t', position);
+    if (tab == std::string::npos) {
+      fields[i] = line.substr(position);
+      break;  // a short line: the fields after it stay empty
+    }
+    fields[i] = line.substr(position, tab - position);
+    position = tab + 1;
+  }
+  return StatusEntry{fields[0], fields[1], fields[2], fields[3]};
+}
+
+// An empty report leaves an existing file alone. The file is written beside
+// the target and renamed over it, so a failed save keeps the previous report.
+bool CStatusReport::Save(const std::string& path) const {
+  std::vector<StatusEntry> entries = Snapshot();
+  if (entries.empty()) return true;
+
+  std::string temporary = path + ".XXXXXX";
+  int descriptor = mkstemp(temporary.data());
+  if (descriptor < 0) return false;
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (!file) {
+    close(descriptor);
+    unlink(temporary.c_str());
+    return false;
+  }
+
+  bool ok = WriteText(file, std::to_string(entries.size()) + "\n");
+  for (std::size_t i = 0; ok && i < entries.size(); ++i) {
+    ShowProgress(kProgressLoadingReport, Percent(i, entries.size()));
+    const StatusEntry& e = entries[i];
+    ok = WriteText(file, e.message + "\t" + e.extension + "\t" + e.date + "\t" + e.time + "\n");
+  }
+  ShowProgress(kProgressClose, 100);
+  ok = std::fflush(file) == 0 && ok;
+  ok = fsync(fileno(file)) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+bool CStatusReport::Load(const std::string& path) {
+  ShowProgress(kProgressLoadingReport, 0);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // The progress window stays open; the start-up's next progress reuses it.
+  if (!file) return false;
+
+  std::string first;
+  ReadLine(file, first);
+  std::size_t expected = LeadingCount(first);
+  // A count of 0 or no number: the bar follows the lines actually in the file.
+  if (expected == 0) expected = CountRemainingLines(file);
+
+  bool ok = LoadLines(file, expected);
+  std::fclose(file);
+  ShowProgress(kProgressClose, 100);
+  return ok;
+}
+
+bool CStatusReport::LoadLines(std::FILE* file, std::size_t expected) {
+  std::string line;
+  for (std::size_t i = 0;; ++i) {
+    ShowProgress(kProgressLoadingReport, Percent(i, expected));
+    if (!ReadLine(file, line)) break;
+    if (line.empty()) continue;  // a blank line holds no entry
+    Append(SplitLine(ToUtf8(line, CodePage::Cp1252)));
+  }
+  return !std::ferror(file);
+}
+
+}  // namespace lumo

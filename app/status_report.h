@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/status_report_sink.h"
+
+namespace lumo {
+
+// One line of the status report: the four column texts as the list shows them.
+struct StatusEntry {
+  std::string message;
+  std::string extension;  // "1".."4" or empty
+  std::string date;       // "%d.%m.%Y", empty without the date column
+  std::string time;       // "%H:%M:%S", empty without the time column
+
+  bool operator==(const StatusEntry&) const = default;
+};
+
+// Told when the report changed. Called on the thread that changed it (the
+// indication thread adds lines too), outside the report's lock.
+class StatusReportListener {
+ public:
+  virtual ~StatusReportListener() = default;
+  virtual void OnStatusReportChanged() = 0;
+};
+
+// The running log of the main window ("Informe de estado"). It holds the lines
+// the list view shows; the view reads them through Snapshot/Count/Generation.
+// Files are Windows-1252 text: a count line, then one line per entry with the
+// four fields separated by tabs.
+class CStatusReport : public StatusReportSink {
+ public:
+  enum ColumnFlag : int { kDateColumn = 1, kTimeColumn = 2 };
+
+  explicit CStatusReport(int columnFlags = kDateColumn | kTimeColumn);
+
+  // Thread-safe. extension is 0..3, or -1 for none.
+  void AddEntry(const std::string& text, int extension, int unused = 0) override;
+  void Clear();
+
+  // Both return success; neither shows a message. Progress text 22192.
+  bool Save(const std::string& path) const;
+  bool Load(const std::string& path);
+
+  int ColumnFlags() const { return columnFlags_; }
+  std::size_t Count() const;
+  std::vector<StatusEntry> Snapshot() const;
+  // Changes whenever lines were removed or replaced (Clear, Load), so that a
+  // view knows it cannot simply append the new lines.
+  std::uint64_t Generation() const;
+
+  void SetListener(StatusReportListener* listener);
+
+  // Splits one file line into the four fields. Fields missing from a short
+  // line are empty; text after a fourth tab is not used.
+  static StatusEntry SplitLine(const std::string& line);
+
+ private:
+  void Append(StatusEntry entry);
+  void NotifyChanged();
+  bool LoadLines(std::FILE* file, std::size_t expected);
+
+  const int columnFlags_;
+  mutable std::mutex mutex_;
+  std::vector<StatusEntry> entries_;
+  std::uint64_t generation_ = 0;
+  StatusReportListener* listener_ = nullptr;
+};
+
+}  // namespace lumo

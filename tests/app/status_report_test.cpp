@@ -1,0 +1,219 @@
+#include "app/status_report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "app/message_codes.h"
+#include "platform/code_page.h"
+#include "tests/support/recording_ui.h"
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StatusReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("lumo_status_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    path_ = (dir_ / "Lumo.txt").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string ReadBytes() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void WriteBytes(const std::string& bytes) const {
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+
+  test::RecordingUi ui_;
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(StatusReportTest, AddEntryFillsTheFourColumns) {
+  CStatusReport report;
+  report.AddEntry("Bienvenido", -1);
+  report.AddEntry("Llamada", 2);
+  auto entries = report.Snapshot();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].extension, "");
+  EXPECT_EQ(entries[1].extension, "3");
+  EXPECT_TRUE(std::regex_match(entries[1].date, std::regex(R"(\d\d\.\d\d\.\d{4})"))) << entries[1].date;
+  EXPECT_TRUE(std::regex_match(entries[1].time, std::regex(R"(\d\d:\d\d:\d\d)"))) << entries[1].time;
+
+  CStatusReport withoutDate(CStatusReport::kTimeColumn);
+  withoutDate.AddEntry("x", 0);
+  EXPECT_EQ(withoutDate.Snapshot()[0].date, "");
+  EXPECT_NE(withoutDate.Snapshot()[0].time, "");
+}
+
+TEST_F(StatusReportTest, SavesCountLineAndTabSeparatedEntriesAndLoadsThemBack) {
+  CStatusReport report;
+  report.AddEntry("Uno", 0);
+  report.AddEntry("Sin extensión", -1);
+  report.AddEntry("Tres", 3);
+  ASSERT_TRUE(report.Save(path_));
+
+  auto entries = report.Snapshot();
+  std::string expected = "3\n";
+  for (const auto& e : entries) {
+    expected += FromUtf8(e.message, CodePage::Cp1252) + "\t" + e.extension + "\t" + e.date + "\t" +
+                e.time + "\n";
+  }
+  EXPECT_EQ(ReadBytes(), expected);
+  EXPECT_NE(ReadBytes().find("Sin extensi\xF3n\t\t"), std::string::npos) << "Windows-1252, empty ext";
+
+  CStatusReport loaded;
+  ASSERT_TRUE(loaded.Load(path_));
+  loaded.AddEntry("Bienvenido", -1);
+  auto back = loaded.Snapshot();
+  ASSERT_EQ(back.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i], entries[i]);
+  EXPECT_EQ(back[3].message, "Bienvenido");
+}
+
+TEST_F(StatusReportTest, SaveShowsProgressPerLineAndClosesIt) {
+  CStatusReport report;
+  for (int i = 0; i < 4; ++i) report.AddEntry("l", 0);
+  ASSERT_TRUE(report.Save(path_));
+  auto calls = ui_.ProgressCalls();
+  ASSERT_EQ(calls.size(), 5u);
+  int expected[] = {0, 25, 50, 75};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(calls[i].id, 22192);
+    EXPECT_EQ(calls[i].percent, expected[i]);
+  }
+  EXPECT_EQ(calls[4].id, kProgressClose);
+}
+
+TEST_F(StatusReportTest, EmptyListLeavesTheOldFileUntouched) {
+  WriteBytes("1\nalt\t1\t01.01.2001\t10:00:00\n");
+  CStatusReport report;
+  report.AddEntry("neu", 0);
+  report.Clear();
+  EXPECT_EQ(report.Count(), 0u);
+  EXPECT_TRUE(report.Save(path_));
+  EXPECT_EQ(ReadBytes(), "1\nalt\t1\t01.01.2001\t10:00:00\n");
+  EXPECT_TRUE(ui_.ProgressCalls().empty());
+}
+
+TEST_F(StatusReportTest, SaveFailsInAMissingFolderAndKeepsTheLines) {
+  CStatusReport report;
+  report.AddEntry("x", 0);
+  EXPECT_FALSE(report.Save((dir_ / "missing" / "Lumo.txt").string()));
+  EXPECT_EQ(report.Count(), 1u);
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(StatusReportTest, LoadsWindows1252WithCrLfLineEnds) {
+  WriteBytes("2\r\nLlamada de Jos\xE9\t2\t03.04.2005\t06:07:08\r\n\xBFQu\xE9?\t\t03.04.2005\t06:07:09\r\n");
+  CStatusReport report;
+  ASSERT_TRUE(report.Load(path_));
+  auto entries = report.Snapshot();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], (StatusEntry{"Llamada de José", "2", "03.04.2005", "06:07:08"}));
+  EXPECT_EQ(entries[1], (StatusEntry{"¿Qué?", "", "03.04.2005", "06:07:09"}));
+}
+
+TEST_F(StatusReportTest, LoadAppendsToTheLinesAlreadyThere) {
+  WriteBytes("1\nb\t1\td\tt\n");
+  CStatusReport report;
+  report.AddEntry("a", -1);
+  ASSERT_TRUE(report.Load(path_));
+  ASSERT_EQ(report.Count(), 2u);
+  EXPECT_EQ(report.Snapshot()[1].message, "b");
+}
+
+// A count of 0 or a first line without a number still loads every line; the
+// bar then follows the lines in the file and ends at 100 %.
+TEST_F(StatusReportTest, ZeroOrMissingCountStillLoadsEveryLine) {
+  for (std::string first : {"0", "kein", ""}) {
+    SCOPED_TRACE(first);
+    WriteBytes(first + "\na\t1\td\tt\nb\t2\td\tt\nc\t3\td\tt\nd\t4\td\tt\n");
+    ui_.Clear();
+    CStatusReport report;
+    ASSERT_TRUE(report.Load(path_));
+    EXPECT_EQ(report.Count(), 4u);
+    std::vector<int> percents;
+    for (auto& p : ui_.ProgressCalls()) {
+      if (p.id == 22192) percents.push_back(p.percent);
+    }
+    EXPECT_EQ(percents, (std::vector<int>{0, 0, 25, 50, 75, 100}));
+    EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
+  }
+}
+
+TEST_F(StatusReportTest, CountSmallerThanTheLinesKeepsTheBarAtMost100) {
+  WriteBytes("1\na\t\t\t\nb\t\t\t\nc\t\t\t\n");
+  CStatusReport report;
+  ASSERT_TRUE(report.Load(path_));
+  EXPECT_EQ(report.Count(), 3u);
+  for (auto& p : ui_.ProgressCalls()) EXPECT_LE(p.percent, 100);
+}
+
+TEST_F(StatusReportTest, MissingFileFailsAndLeavesTheProgressOpen) {
+  CStatusReport report;
+  report.AddEntry("vorher", 0);
+  EXPECT_FALSE(report.Load(path_));
+  EXPECT_EQ(report.Count(), 1u);
+  auto calls = ui_.ProgressCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].id, 22192);
+}
+
+TEST(StatusReportSplit, SplitsFieldsAndLeavesMissingOnesEmpty) {
+  struct Case {
+    std::string line;
+    StatusEntry expected;
+  } cases[] = {
+      {"m\t1\td\tt", {"m", "1", "d", "t"}},
+      {"m\t\td\tt", {"m", "", "d", "t"}},
+      {"nur Text", {"nur Text", "", "", ""}},
+      {"m\t2", {"m", "2", "", ""}},
+      {"m\t1\td\tt\tmehr", {"m", "1", "d", "t"}},
+      {"\t\t\t", {"", "", "", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CStatusReport::SplitLine(c.line), c.expected) << c.line;
+}
+
+class CountingListener : public StatusReportListener {
+ public:
+  void OnStatusReportChanged() override { ++calls; }
+  std::atomic<int> calls{0};
+};
+
+TEST(StatusReportThreads, ConcurrentAddEntryKeepsEveryLineAndTellsTheListener) {
+  test::RecordingUi ui;
+  CStatusReport report;
+  CountingListener listener;
+  report.SetListener(&listener);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&report, t] {
+      for (int i = 0; i < 200; ++i) report.AddEntry("linea", t);
+    });
+  }
+  for (int i = 0; i < 50; ++i) (void)report.Snapshot();
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(report.Count(), 800u);
+  EXPECT_EQ(listener.calls.load(), 800);
+  std::uint64_t before = report.Generation();
+  report.Clear();
+  EXPECT_NE(report.Generation(), before);
+  EXPECT_EQ(listener.calls.load(), 801);
+}
+
+}  // namespace
+}  // namespace lumo
