@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -57,14 +58,18 @@ class Transport {
   bool IsOpen() const { return open_.load(); }
 
   // Opens the transport and starts the reader thread; throws CPortException.
+  // A port that is still open is closed first, so Open always opens the port
+  // of the current port number.
   virtual void Open() = 0;
   // Throws CPortException 2 when not open. Stops the reader (it ends at once:
   // it polls a stop signal together with the port), waits at most 3000 ms for
   // it and releases the port.
   virtual void Close();
 
-  // Writes the whole frame; throws CPortException 2 (not open), 512 (write
-  // failed) or 513 (short write).
+  // Writes the whole frame within 50 ms + 5 ms per byte (logical); throws
+  // CPortException 2 (not open), 512 (write failed) or 513 (time-out before all
+  // bytes were taken). Writers on different threads (the sender, the reader's
+  // acknowledgements) are serialised, so frames never interleave.
   void Write(const std::uint8_t* data, std::size_t length);
 
   // The reply slot.
@@ -76,21 +81,29 @@ class Transport {
 
  protected:
   // Starts the reader on a descriptor the subclass opened; readFd is polled
-  // with the stop signal. Throws 768 when the stop signal cannot be made.
+  // with the stop signal. Throws 768 when the stop signal or the thread cannot
+  // be made.
   void StartReader(int readFd);
   // Asks the reader to end and joins it (up to 3000 ms of the program clock;
-  // a reader that does not end is detached, never waited on forever).
+  // a reader that does not end is given up, never waited on forever: it then
+  // touches neither this object nor the port descriptors any more).
   void StopReader();
   // The descriptor frames are written to (the port, or the pipe's write end).
   virtual int WriteDescriptor() const = 0;
-  // Releases the descriptors after the reader stopped.
+  // Releases the descriptors after the reader stopped (called under WriteLock).
   virtual void ReleaseHandles() = 0;
+  // Close without exceptions, for the destructors of the subclasses (the base
+  // destructor cannot reach their ReleaseHandles any more).
+  void CloseQuietly() noexcept;
 
   void SetOpen(bool open) { open_.store(open); }
   TransportClient* Client() const { return client_; }
+  // Held while a frame is written and while descriptors are released.
+  std::mutex& WriteLock() { return writeLock_; }
 
  private:
-  void ReaderLoop(int readFd, int stopFd);
+  struct ReaderShared;
+  static void ReaderLoop(const std::shared_ptr<ReaderShared>& shared);
 
   TransportClient* client_;
   unsigned portNumber_;
@@ -102,9 +115,9 @@ class Transport {
   PublishedReply published_;
   ManualResetEvent replyEvent_;
 
-  int stopFd_ = -1;  // eventfd
-  std::thread reader_;
-  std::shared_ptr<std::atomic<bool>> readerDone_;
+  std::mutex writeLock_;
+  std::shared_ptr<ReaderShared> reader_;
+  std::thread readerThread_;
 };
 
 }  // namespace lumo

@@ -1,0 +1,106 @@
+#include "device_link/serial_port.h"
+
+#include <cerrno>
+#include <initializer_list>
+#include <system_error>
+
+#include "platform/serial/com_port_map.h"
+#include "resources/string_table.h"
+
+namespace lumo {
+namespace {
+
+// String table ids of the failure details.
+constexpr int kTextUnassigned = 23900;
+constexpr int kTextNoDevice = 23901;
+constexpr int kTextNoPermission = 23902;
+constexpr int kTextBusy = 23903;
+constexpr int kTextOpenFailed = 23904;
+constexpr int kTextNotSerial = 23905;
+constexpr int kTextReadSettings = 23906;
+constexpr int kTextWriteSettings = 23907;
+
+// The text of id with each "%s" replaced by the next argument.
+std::string Text(int id, std::initializer_list<std::string> args) {
+  std::string text = LoadString(id);
+  std::string out;
+  auto arg = args.begin();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's' && arg != args.end()) {
+      out += *arg++;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string ErrorText(int error) { return std::generic_category().message(error); }
+
+int CodeOf(SerialDevice::Step step) {
+  switch (step) {
+    case SerialDevice::Step::kOpen:
+      return CPortException::kOpenFailed;
+    case SerialDevice::Step::kReadSettings:
+      return CPortException::kReadConfigFailed;
+    case SerialDevice::Step::kWriteSettings:
+      break;
+  }
+  return CPortException::kWriteConfigFailed;
+}
+
+}  // namespace
+
+SerialPort::SerialPort(TransportClient* client, unsigned portNumber, unsigned baudRate,
+                       unsigned handshake)
+    : Transport(client, portNumber, baudRate, handshake) {}
+
+SerialPort::~SerialPort() { CloseQuietly(); }
+
+std::string SerialPort::UnassignedDetail(unsigned portNumber) {
+  return Text(kTextUnassigned, {std::to_string(portNumber)});
+}
+
+std::string SerialPort::FailureDetail(SerialDevice::Step step, const std::string& device,
+                                      int error) {
+  switch (step) {
+    case SerialDevice::Step::kOpen:
+      if (error == EACCES || error == EPERM) return Text(kTextNoPermission, {device});
+      if (error == ENOENT || error == ENXIO || error == ENODEV) return Text(kTextNoDevice, {device});
+      if (error == EBUSY) return Text(kTextBusy, {device});
+      return Text(kTextOpenFailed, {device, ErrorText(error)});
+    case SerialDevice::Step::kReadSettings:
+      if (error == ENOTTY) return Text(kTextNotSerial, {device});
+      return Text(kTextReadSettings, {device, ErrorText(error)});
+    case SerialDevice::Step::kWriteSettings:
+      break;
+  }
+  return Text(kTextWriteSettings, {device, ErrorText(error)});
+}
+
+void SerialPort::Open() {
+  if (IsOpen()) Close();
+  if (!SerialDevice::IsKnownHandshake(Handshake())) return;
+
+  std::optional<std::string> path = ComPortMap::FromEnvironment().DevicePath(Port());
+  if (!path) {
+    throw CPortException(CPortException::kOpenFailed, ENODEV, UnassignedDetail(Port()));
+  }
+  SerialDevice device;
+  std::optional<SerialDevice::Failure> failure = device.Open(*path);
+  if (!failure) failure = device.Configure(BaudRate(), Handshake());
+  if (failure) {
+    // The device (if it opened) is released as `device` goes out of scope.
+    throw CPortException(CodeOf(failure->step), failure->error,
+                         FailureDetail(failure->step, *path, failure->error));
+  }
+  StartReader(device.Fd());  // throws 768; `device` is then released
+  {
+    std::lock_guard lock(WriteLock());
+    device_ = std::move(device);
+  }
+  SetOpen(true);
+}
+
+}  // namespace lumo
