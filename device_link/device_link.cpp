@@ -1,0 +1,309 @@
+// The link engine: requests and replies, acknowledgements, the reply router,
+// the link's messages, and opening and closing the link.
+#include "device_link/device_link.h"
+
+#include <array>
+
+#include "app/ui_services.h"
+#include "device_link/pipe_port.h"
+#include "device_link/reply_decoder.h"
+#include "device_link/serial_port.h"
+#include "platform/clock.h"
+#include "platform/trace.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr int kCapiTransparentMode = 5;
+constexpr int kSearchingProgress = 22088;  // "Buscando el equipo telefónico..."
+constexpr Clock::Duration kIndicationStartPause{100};
+
+struct LinkErrorMessage {
+  int result;
+  int message;
+  int tone;
+  bool counts;  // whether ShowLinkError reports that it showed a message
+};
+
+constexpr std::array<LinkErrorMessage, 6> kLinkErrorMessages = {{
+    {DeviceLink::kNoReply, 10901, kToneError, true},  // "El equipo telefónico no responde."
+    {1, 10103, kToneError, true},                     // "No es posible la conexión."
+    {2, 10950, kToneError, true},                     // "Error interno en el programa ..."
+    {3, 10101, kToneWarning, true},                   // "Extensión interna ocupada."
+    {4, 10900, kToneError, true},                     // "Problema de transmisión."
+    {255, 10905, kToneInformation, false},            // "Servicio no disponible."
+}};
+
+constexpr int kDeviceNotFoundMessage = 10903;  // "Equipo telefónico no encontrado."
+constexpr int kTransmissionMessage = 10900;    // "Problema de transmisión."
+
+void CloseQuietly(Transport& port) {
+  if (!port.IsOpen()) return;
+  try {
+    port.Close();
+  } catch (const CPortException&) {
+  }
+}
+
+}  // namespace
+
+DeviceLink::DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake)
+    : serial_(std::make_unique<SerialPort>(this, comPort, baudRate, handshake)),
+      pipe_(std::make_unique<PipePort>(this)) {}
+
+DeviceLink::~DeviceLink() {
+  // The readers call back into this object: they must end before it goes.
+  CloseQuietly(*pipe_);
+  CloseQuietly(*serial_);
+  indThread_.Quit();
+}
+
+int DeviceLink::LinkMode() const { return channel_ ? channel_->LinkMode() : 0; }
+
+unsigned DeviceLink::Port() const { return serial_->Port(); }
+
+void DeviceLink::SetPort(unsigned comPort) { serial_->SetPort(comPort); }
+
+// --- Life cycle ---------------------------------------------------------------
+
+void DeviceLink::Open(bool showProgress) {
+  indThread_.Start();
+  GetClock().SleepFor(kIndicationStartPause);
+  indThread_.PostMainWindowKnown();
+
+  if (channel_ != nullptr && channel_->Initialise()) {
+    bool transparentOpen = false;
+    OpenThroughCapi(showProgress, transparentOpen);
+    if (transparentOpen) return;
+  }
+
+  unsigned port = serial_->Port();
+  if (!SearchDevice(port)) throw CPortException(CPortException::kOpenFailed);
+  if (showProgress) ShowProgress(kSearchingProgress, 70);
+  serial_->SetPort(port);
+  serial_->Open();
+}
+
+void DeviceLink::OpenThroughCapi(bool showProgress, bool& transparentOpen) {
+  try {
+    pipe_->Open();
+    transparentOpen = channel_->OpenTransparent();
+  } catch (const CPortException& exception) {
+    Trace("Pipe for the transparent link failed: %d.\n", exception.Code());
+    transparentOpen = false;
+  }
+  if (transparentOpen) return;
+  if (showProgress) ShowProgress(kSearchingProgress, 50);
+  CloseQuietly(*pipe_);
+  channel_->Shutdown();
+  if (channel_->LinkMode() > 0) {
+    Trace("CAPI not completely deinitializated. Remaining state: %d.\n", channel_->LinkMode());
+  }
+}
+
+void DeviceLink::Close() {
+  int mode = LinkMode();
+  if (mode > 0) {
+    if (mode > 3) channel_->CloseTransparent();
+    channel_->Shutdown();
+    Trace("Now try to close pipe...");
+    CloseQuietly(*pipe_);
+    Trace("OK\n");
+  }
+  // Also after the CAPI was used: a serial port left open would keep its reader.
+  CloseQuietly(*serial_);
+  indThread_.Quit();
+}
+
+// --- Engine ---------------------------------------------------------------------
+
+int DeviceLink::Transact(std::uint8_t code, const std::uint8_t* data, std::size_t length,
+                         int timeoutMs, std::uint8_t address, bool capiAllowed) {
+  return RunTransaction(code, data, length, timeoutMs, address, capiAllowed, kSends,
+                        "ISO-frame writing. cmd: %02X, time: %d\n");
+}
+
+int DeviceLink::TransactOnce(std::uint8_t code, const std::uint8_t* data, std::size_t length,
+                             int timeoutMs, std::uint8_t address, bool capiAllowed) {
+  return RunTransaction(code, data, length, timeoutMs, address, capiAllowed, 1,
+                        "ISO-frame writing direct. cmd: %02X, time: %d\n");
+}
+
+int DeviceLink::RunTransaction(std::uint8_t code, const std::uint8_t* data, std::size_t length,
+                               int timeoutMs, std::uint8_t address, bool capiAllowed, int sends,
+                               const char* traceFormat) {
+  if (LinkMode() < kCapiTransparentMode && !serial_->IsOpen()) {
+    throw CPortException(CPortException::kNotOpen);
+  }
+  std::vector<std::uint8_t> frame = BuildFrame(address, code, data, length);
+  if (!BeforeSend(frame.data(), frame.size())) return kSendRefused;
+  Trace(traceFormat, code, static_cast<int>(GetClock().TickCount()));
+
+  bool capi = UseCapiPath(capiAllowed);
+  Transport& port = PathPort(capi);
+  expectedReply_.store(static_cast<std::uint8_t>(code | 0x40));
+  int result = kNoReply;
+  for (int send = 0; send < sends; ++send) {
+    port.ReplyEvent().Reset();
+    port.TakeReply();  // a late reply to an earlier send is no answer to this one
+    SendFrame(frame, capi);
+    if (timeoutMs == 0) return 0;
+    result = AwaitReply(port, timeoutMs);
+    if (result != kNoReply) return result;
+  }
+  return result;
+}
+
+int DeviceLink::AwaitReply(Transport& port, int timeoutMs) {
+  Clock& clock = GetClock();
+  const Clock::Duration timeout(timeoutMs);
+  Clock::TimePoint deadline = clock.Now() + timeout;
+  for (;;) {
+    auto remaining = std::chrono::duration_cast<Clock::Duration>(deadline - clock.Now());
+    if (remaining.count() <= 0 || !port.ReplyEvent().WaitFor(remaining)) return kNoReply;
+    // Reset before taking: a reply published after the take sets the event
+    // again, so it is never lost.
+    port.ReplyEvent().Reset();
+    PublishedReply reply = port.TakeReply();
+    if (reply.result < 0) continue;  // the slot was emptied already
+    if (!AcceptReply(reply.code, reply.data)) {
+      deadline = clock.Now() + timeout;
+      continue;
+    }
+    collectedCode_ = reply.code;
+    collectedData_ = std::move(reply.data);
+    return reply.result;
+  }
+}
+
+std::vector<std::uint8_t> DeviceLink::BuildFrame(std::uint8_t address, std::uint8_t code,
+                                                 const std::uint8_t* data, std::size_t length) {
+  std::lock_guard lock(encodeMutex_);
+  const std::uint8_t* frame = nullptr;
+  std::size_t frameLength = 0;
+  if (!codec_.BuildFrame(address, code, data, length, &frame, &frameLength)) {
+    throw CPortException(CPortException::kBuildFrameFailed);
+  }
+  // A copy: the codec's buffer is reused by the next frame, perhaps an
+  // acknowledgement built on the reader thread while this request waits.
+  return std::vector<std::uint8_t>(frame, frame + frameLength);
+}
+
+bool DeviceLink::UseCapiPath(bool capiAllowed) const {
+  return capiAllowed && LinkMode() == kCapiTransparentMode;
+}
+
+Transport& DeviceLink::PathPort(bool capi) {
+  if (capi) return *pipe_;
+  return *serial_;
+}
+
+void DeviceLink::SendFrame(const std::vector<std::uint8_t>& frame, bool capi) {
+  if (capi) {
+    if (channel_->SendFrame(frame.data(), frame.size()) != 0) {
+      throw CPortException(CPortException::kCapiSendFailed);
+    }
+    return;
+  }
+  // The port serialises writers, so an acknowledgement from the reader thread
+  // never interleaves with a request.
+  serial_->Write(frame.data(), frame.size());
+  AfterSend(frame.size(), frame.size());
+}
+
+bool DeviceLink::AcceptReply(std::uint8_t replyCode, const std::vector<std::uint8_t>&) {
+  return replyCode == expectedReply_.load();
+}
+
+std::vector<std::uint8_t> DeviceLink::TakeCollectedData() {
+  std::vector<std::uint8_t> data;
+  data.swap(collectedData_);
+  return data;
+}
+
+void DeviceLink::Acknowledge(std::uint8_t code, std::uint8_t status) {
+  try {
+    bool capi = UseCapiPath(true);
+    if (!capi && !serial_->IsOpen()) throw CPortException(CPortException::kNotOpen);
+    std::uint8_t ackCode = static_cast<std::uint8_t>(code | 0x40);
+    std::vector<std::uint8_t> frame = BuildFrame(kPcAddress, ackCode, &status, 1);
+    Trace("ISO-frame writing. cmd: %02X, time: %d\n", ackCode,
+          static_cast<int>(GetClock().TickCount()));
+    // An acknowledgement waits for nothing, so it leaves the reply slot and
+    // its event alone: resetting the event here could hide a reply that the
+    // reader published for the waiting request and that is not collected yet.
+    SendFrame(frame, capi);
+  } catch (const CPortException& exception) {
+    HandlePortException(exception);
+  }
+}
+
+bool DeviceLink::ShowLinkError(int result) {
+  for (const LinkErrorMessage& entry : kLinkErrorMessages) {
+    if (entry.result != result) continue;
+    ShowMessage(entry.message, entry.tone, kButtonsOk);
+    return entry.counts;
+  }
+  return false;
+}
+
+void DeviceLink::HandlePortException(const CPortException& exception) {
+  Trace("Port exception %d (error %d).\n", exception.Code(), exception.LastError());
+  if (exception.Code() == CPortException::kNotOpen) {
+    ShowMessage(kDeviceNotFoundMessage, kToneError, kButtonsOk);
+  } else if (exception.Code() == CPortException::kCapiSendFailed) {
+    ShowMessage(kTransmissionMessage, kToneInformation, kButtonsOk);
+  }
+}
+
+int DeviceLink::OnByte(std::uint8_t byte, std::uint8_t* replyCode,
+                       std::vector<std::uint8_t>* replyData) {
+  const std::uint8_t* payload = nullptr;
+  std::size_t length = 0;
+  FrameCodec::DecodeResult decoded = codec_.Decode(0, byte, &payload, &length);
+  if (decoded == FrameCodec::kNeedMore) return -1;
+  if (decoded == FrameCodec::kFrameError) return -3;
+  if (length < 2) return -1;  // no command code: nothing to route
+
+  // Byte 0 is the address; it is not examined.
+  std::uint8_t code = payload[1];
+  const std::uint8_t* data = payload + 2;
+  std::size_t dataLength = length - 2;
+  std::vector<std::uint8_t> scratch;
+  if (replyData == nullptr) replyData = &scratch;
+  switch (code & 0xC0) {
+    case 0x40:  // reply to a read request
+      if (replyCode) *replyCode = code;
+      return ReplyDecoder::DecodeRead(code, data, dataLength, replyData);
+    case 0xC0:  // reply to a write or control request
+      if (replyCode) *replyCode = code;
+      replyData->clear();
+      return ReplyDecoder::DecodeWrite(data, dataLength);
+    case 0x80:  // sent by the device of its own accord
+      HandleDeviceMessage(code, data, dataLength);
+      return -1;
+    default:  // nothing the device should send
+      Acknowledge(code, 0xFF);
+      return -1;
+  }
+}
+
+// --- Reported state ----------------------------------------------------------------
+
+DeviceLink::ReportedState DeviceLink::LastReported() const {
+  std::lock_guard lock(cacheMutex_);
+  return reported_;
+}
+
+std::string DeviceLink::GroupCallDigits() const {
+  std::lock_guard lock(cacheMutex_);
+  return groupCallDigits_;
+}
+
+void DeviceLink::SetGroupCallDigits(const std::string& digits) {
+  std::lock_guard lock(cacheMutex_);
+  groupCallDigits_ = digits.substr(0, 31);
+}
+
+}  // namespace lumo
