@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -174,7 +175,15 @@ void Transport::ReaderLoop(const std::shared_ptr<ReaderShared>& shared) {
     for (ssize_t i = 0; i < n && !s.stopRequested.load(); ++i) {
       std::uint8_t code = 0;
       std::vector<std::uint8_t> data;
-      int result = s.client->OnByte(chunk[i], &code, &data);
+      int result = -1;
+      try {
+        result = s.client->OnByte(chunk[i], &code, &data);
+      } catch (const std::exception& e) {
+        // A failure inside the handler (an acknowledgement that could not be
+        // sent) must not end the reader, which would end the program.
+        Trace("Transport: byte handler failed: %s", e.what());
+        continue;
+      }
       if (result < 0) continue;
       std::lock_guard lock(s.ownerLock);
       if (s.owner != nullptr) s.owner->PublishReply(result, code, std::move(data));
