@@ -1,0 +1,183 @@
+#include "device_link/ind_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
+#include "resources/string_table.h"
+#include "tests/support/recording_ui.h"
+
+namespace lumo {
+namespace {
+
+using test::RecordingUi;
+constexpr Clock::Duration kIdleWait{5000};
+
+class CountingLamps : public LampThreadControl {
+ public:
+  void StartLampThread() override { ++starts; }
+  void StopLampThread(Clock::Duration maxWait) override {
+    ++stops;
+    lastWait = maxWait;
+  }
+  std::atomic<int> starts{0};
+  std::atomic<int> stops{0};
+  Clock::Duration lastWait{0};
+};
+
+class CollectingCharges : public ChargeRecordSink {
+ public:
+  void OnChargeRecord(const ReportedCharge& charge) override {
+    std::lock_guard lock(mutex);
+    records.push_back(charge);
+  }
+  std::mutex mutex;
+  std::vector<ReportedCharge> records;
+};
+
+class CollectingDiversions : public ExchangeDiversionSink {
+ public:
+  void OnDiversionEntry(const std::string& msn, const std::string& destination,
+                        std::uint8_t byte1, std::uint8_t kind) override {
+    entries.push_back(msn + ">" + destination + ":" + std::to_string(byte1) + "/" +
+                      std::to_string(kind));
+  }
+  std::vector<std::string> entries;
+};
+
+class IndThreadTest : public ::testing::Test {
+ protected:
+  IndThreadTest() : scoped_(clock_) { thread_.Start(); }
+  void Settle() { ASSERT_TRUE(thread_.WaitIdle(kIdleWait)); }
+
+  ScaledClock clock_{100};
+  ScopedClock scoped_;
+  RecordingUi ui_;
+  CIndThread thread_;
+};
+
+struct LampCase {
+  std::array<std::uint8_t, 3> status;
+  int lamp;
+  int posted;  // window message, 0 for none
+  bool withName;
+  bool offHookLine;
+};
+
+class LampRuleTest : public IndThreadTest, public ::testing::WithParamInterface<LampCase> {};
+
+TEST_P(LampRuleTest, SetsTheLampAndTellsTheMainWindow) {
+  const LampCase& c = GetParam();
+  thread_.PostExtensionState(2, {c.status, "Ana"});
+  Settle();
+  EXPECT_EQ(thread_.LampState(2), c.lamp);
+  auto posted = ui_.PostedMessages();
+  if (c.posted == 0) {
+    EXPECT_TRUE(posted.empty());
+  } else {
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].message, c.posted);
+    EXPECT_EQ(posted[0].extension, 2);
+    EXPECT_EQ(posted[0].text, c.withName ? std::optional<std::string>("Ana") : std::nullopt);
+  }
+  auto lines = ui_.StatusLines();
+  ASSERT_EQ(lines.size(), c.offHookLine ? 1u : 0u);
+  if (c.offHookLine) {
+    EXPECT_EQ(lines[0].text, LoadString(20007));
+    EXPECT_EQ(lines[0].extension, 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LampRuleTest,
+    ::testing::Values(LampCase{{1, 7, 7}, 1, 0, false, true},       // off hook
+                      LampCase{{2, 0, 1}, 255, 0, false, false},    // not present
+                      LampCase{{0, 1, 0}, 3, 0, false, false},      // dialling
+                      LampCase{{0, 0, 1}, 2, 1034, true, false},    // ringing
+                      LampCase{{5, 0, 1}, 2, 1034, true, false},
+                      LampCase{{0, 1, 1}, 4, 1037, true, false},    // partner answered
+                      LampCase{{3, 4, 4}, 4, 1037, true, false},
+                      LampCase{{0, 0, 0}, 0, 1034, false, false},   // call ended
+                      LampCase{{3, 9, 0}, 0, 1034, false, false}));
+
+TEST_F(IndThreadTest, StatusTextsNeedAnIdAnExtensionAndAText) {
+  thread_.PostStatusText(0, 20050);
+  thread_.PostStatusText(1, 0);      // no text
+  thread_.PostStatusText(2, 1);      // no string with this id
+  thread_.PostStatusText(4, 20050);  // no such extension
+  Settle();
+  auto lines = ui_.StatusLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, LoadString(20050));
+  EXPECT_FALSE(lines[0].text.empty());
+  EXPECT_EQ(lines[0].extension, 0);
+}
+
+TEST_F(IndThreadTest, CallWaitingSetsLampAndPassesTheName) {
+  thread_.PostCallWaitingState(3, std::string("0301234"));
+  Settle();
+  EXPECT_EQ(thread_.LampState(3), CIndThread::kLampCallWaiting);
+  thread_.PostCallWaitingState(3, std::nullopt);
+  Settle();
+  EXPECT_EQ(thread_.LampState(3), CIndThread::kLampOffHook);
+  auto posted = ui_.PostedMessages();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].message, kMsgCallWaiting);
+  EXPECT_EQ(posted[0].text, std::optional<std::string>("0301234"));
+  EXPECT_EQ(posted[1].text, std::nullopt);
+}
+
+TEST_F(IndThreadTest, ChargeRecordsGoToTheTableThenTheOverviewIsTold) {
+  ReportedCharge charge;
+  charge.extension = 1;
+  charge.units = 12;
+  thread_.PostChargeRecord(charge);  // no table yet: dropped, nothing posted
+  Settle();
+  EXPECT_TRUE(ui_.PostedMessages().empty());
+
+  CollectingCharges table;
+  thread_.SetChargeRecordSink(&table);
+  thread_.PostChargeRecord(charge);
+  Settle();
+  ASSERT_EQ(table.records.size(), 1u);
+  EXPECT_EQ(table.records[0].units, 12);
+  auto posted = ui_.PostedMessages();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].message, kMsgChargeRecordAdded);
+  thread_.SetChargeRecordSink(nullptr);
+}
+
+TEST_F(IndThreadTest, DiversionEntriesReachThePageThatAsked) {
+  CollectingDiversions page;
+  thread_.PostDiversionEntry({2, 5, "111", "222"}, &page);
+  thread_.PostDiversionEntry({0, 0, "333", ""}, nullptr);
+  Settle();
+  EXPECT_EQ(page.entries, (std::vector<std::string>{"111>222:5/2"}));
+}
+
+TEST_F(IndThreadTest, LampThreadStartsOnceAndStopsWithTheThread) {
+  CountingLamps lamps;
+  thread_.SetLampThreadControl(&lamps);
+  thread_.PostMainWindowKnown();
+  thread_.PostMainWindowKnown();
+  Settle();
+  EXPECT_EQ(lamps.starts.load(), 1);
+  thread_.Quit();
+  EXPECT_EQ(lamps.stops.load(), 1);
+  EXPECT_EQ(lamps.lastWait, Clock::Duration(2000));
+  EXPECT_FALSE(thread_.IsRunning());
+  // After the end posts are dropped instead of piling up.
+  thread_.PostStatusText(0, 20050);
+  EXPECT_TRUE(ui_.StatusLines().empty());
+}
+
+TEST(IndThreadLifeTest, LampStatesStartAtZeroAndUnknownExtensionsReadZero) {
+  CIndThread thread;
+  for (int e = -1; e <= 4; ++e) EXPECT_EQ(thread.LampState(e), 0);
+}
+
+}  // namespace
+}  // namespace lumo
