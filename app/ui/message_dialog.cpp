@@ -1,0 +1,157 @@
+#include "app/ui/message_dialog.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "app/message_codes.h"
+#include "app/ui/dialog_units.h"
+#include "app/ui/icon_library.h"
+#include "app/ui/qt_text.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr int kTitleId = 30663;
+constexpr int kFrameTextId = 30664;
+constexpr int kCaptionOk = 30610;
+constexpr int kCaptionCancel = 30611;
+constexpr int kCaptionYes = 30612;
+constexpr int kCaptionNo = 30613;
+constexpr int kHintIcon = 24;
+
+struct ToneRow {
+  int tone;
+  QColor colour;
+};
+
+const ToneRow kTones[] = {
+    {kToneSuccess, QColor(34, 153, 34)},     {kToneError, QColor(153, 34, 34)},
+    {kToneWarning, QColor(153, 34, 34)},     {kToneInformation, QColor(34, 34, 153)},
+    {kToneNote, QColor(34, 153, 34)},        {kToneQuestion, QColor(0, 187, 187)},
+};
+
+}  // namespace
+
+CMessageDlg::CMessageDlg(int id, int tone, int buttons, QWidget* parent)
+    : QDialog(parent), text_(Text(id)), stringId_(id), tone_(tone), buttons_(buttons) {
+  Build(Text(id + 1000));
+}
+
+CMessageDlg::CMessageDlg(const QString& text, const QString& explanation, int tone, int buttons,
+                         QWidget* parent)
+    : QDialog(parent), text_(text), stringId_(-1), tone_(tone), buttons_(buttons) {
+  Build(explanation);
+}
+
+QColor CMessageDlg::ToneColour(int tone) {
+  for (const auto& row : kTones) {
+    if (row.tone == tone) return row.colour;
+  }
+  return QColor(68, 68, 68);
+}
+
+void CMessageDlg::Build(const QString& explanation) {
+  setObjectName(QStringLiteral("402"));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint |
+                 Qt::WindowStaysOnTopHint);
+  setWindowModality(Qt::ApplicationModal);
+  setFont(DialogUnits::TemplateFont());
+  DialogUnits du(font());
+  setFixedSize(du.Size(243, 142));
+  setWindowTitle(Text(kTitleId));
+  colour_ = ToneColour(tone_);
+
+  textRect_ = new QLabel(this);
+  textRect_->setObjectName(QStringLiteral("1700"));
+  textRect_->setGeometry(du.Rect(7, 6, 229, 38));
+  textRect_->hide();
+
+  auto* frame = new QGroupBox(Text(kFrameTextId), this);
+  frame->setObjectName(QStringLiteral("1701"));
+  frame->setGeometry(du.Rect(7, 46, 229, 70));
+
+  auto* picture = new QLabel(this);
+  picture->setPixmap(IconLibrary::Pixmap(kHintIcon, QSize(32, 32)));
+  picture->setGeometry(QRect(du.Rect(14, 60, 0, 0).topLeft(), QSize(32, 32)));
+
+  auto* explanationBox = new QLabel(explanation, this);
+  explanationBox->setObjectName(QStringLiteral("1702"));
+  explanationBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  explanationBox->setWordWrap(true);
+  explanationBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  explanationBox->setMargin(du.X(2));
+  explanationBox->setTextFormat(Qt::PlainText);
+  explanationBox->setGeometry(du.Rect(42, 57, 187, 52));
+
+  SetUpButtons();
+}
+
+// Buttons 1703..1705 stand left to right; a set uses the right-hand ones and
+// the others are hidden, so the answers always keep their places.
+void CMessageDlg::SetUpButtons() {
+  DialogUnits du(font());
+  const int ids[] = {1703, 1704, 1705};
+  for (int i = 0; i < 3; ++i) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(QString::number(ids[i]));
+    button->setGeometry(du.Rect(63 + i * 59, 122, 55, 14));
+    button->setAutoDefault(false);
+    button->hide();
+  }
+  switch (buttons_) {
+    case kButtonsOkCancel:
+      AddAnswer(1704, kCaptionOk, kResultOk);
+      AddAnswer(1705, kCaptionCancel, kResultCancel);
+      break;
+    case kButtonsYesNo:
+      AddAnswer(1704, kCaptionYes, kResultYes);
+      AddAnswer(1705, kCaptionNo, kResultNo);
+      break;
+    default:
+      AddAnswer(1705, kCaptionOk, kResultOk);
+      break;
+  }
+}
+
+void CMessageDlg::AddAnswer(int buttonId, int captionId, int result) {
+  QPushButton* button = Button(buttonId);
+  button->setText(Text(captionId));
+  button->show();
+  connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+  if (!focusWidget()) button->setFocus();
+}
+
+QPushButton* CMessageDlg::Button(int id) const {
+  return findChild<QPushButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+// The close box and Escape: cancel, whatever the button set.
+void CMessageDlg::reject() { done(kResultCancel); }
+
+void CMessageDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  raise();
+  activateWindow();
+}
+
+void CMessageDlg::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  if (text_.isEmpty()) return;
+  QPainter painter(this);
+  QFont font(QStringLiteral("Liberation Sans"));
+  // 14 points as a character height: 14 x vertical pixels per inch / 72.
+  font.setPixelSize(qRound(14.0 * logicalDpiY() / 72.0));
+  painter.setFont(font);
+  QRect rect = textRect_->geometry();
+  const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+  painter.setPen(Qt::black);
+  painter.drawText(rect, flags, text_);
+  painter.setPen(colour_);
+  painter.drawText(rect.translated(-1, -1), flags, text_);
+}
+
+}  // namespace lumo

@@ -1,0 +1,86 @@
+#include "app/ui/qt_ui_services.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <chrono>
+
+#include "app/message_codes.h"
+#include "app/ui/message_dialog.h"
+#include "app/ui/progress_dialog.h"
+#include "app/ui/qt_text.h"
+#include "platform/clock.h"
+
+namespace lumo {
+
+namespace {
+constexpr std::chrono::milliseconds kCloseDelay{500};
+}
+
+QtUiServices::QtUiServices() : context_(std::make_unique<QObject>()) {}
+
+QtUiServices::~QtUiServices() { delete progress_.data(); }
+
+bool QtUiServices::OnUiThread() {
+  return QCoreApplication::instance() &&
+         QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+int QtUiServices::Run(CMessageDlg& dialog) {
+  if (hook_) return hook_(dialog);
+  return dialog.exec();
+}
+
+int QtUiServices::ShowMessage(int id, int tone, int buttons) {
+  if (!OnUiThread()) {
+    QMetaObject::invokeMethod(context_.get(), [this, id, tone, buttons] { ShowMessage(id, tone, buttons); },
+                              Qt::QueuedConnection);
+    return SilentAnswer(buttons);
+  }
+  CMessageDlg dialog(id, tone, buttons, mainWindow_.data());
+  return Run(dialog);
+}
+
+int QtUiServices::ShowMessageText(const std::string& text, const std::string& explanation,
+                                  int tone, int buttons) {
+  if (!OnUiThread()) {
+    QMetaObject::invokeMethod(
+        context_.get(), [this, text, explanation, tone, buttons] {
+          ShowMessageText(text, explanation, tone, buttons);
+        },
+        Qt::QueuedConnection);
+    return SilentAnswer(buttons);
+  }
+  CMessageDlg dialog(FromStd(text), FromStd(explanation), tone, buttons, mainWindow_.data());
+  return Run(dialog);
+}
+
+void QtUiServices::ShowProgress(int id, int percent) {
+  if (!OnUiThread()) {
+    QMetaObject::invokeMethod(context_.get(), [this, id, percent] { ShowProgress(id, percent); },
+                              Qt::QueuedConnection);
+    return;
+  }
+  if (id == kProgressClose) return CloseProgress();
+  if (!progress_) {
+    progress_ = new CProgressDlg(mainWindow_.data());
+    progress_->setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+  progress_->SetProgress(Text(id), percent);
+  if (!progress_->isVisible()) progress_->show();
+  // The caller goes on working on this thread: let the window paint now.
+  progress_->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtUiServices::CloseProgress() {
+  QPointer<CProgressDlg> closing = progress_;
+  if (!closing) return;
+  closing->SetProgress(closing->CurrentText(), 100);
+  closing->repaint();
+  GetClock().SleepFor(kCloseDelay);
+  if (progress_ == closing) progress_ = nullptr;
+  delete closing.data();
+}
+
+}  // namespace lumo

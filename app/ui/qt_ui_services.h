@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/message_display.h"
+#include "app/progress_display.h"
+#include "app/ui_services.h"
+
+namespace lumo {
+
+class CProgressDlg;
+
+// The desktop program's message dialog and progress window behind the core's
+// UI services. Calls from other threads than the user interface thread (the
+// link's reader thread reporting a port failure) are handed over as queued
+// calls: a message then shows without blocking its caller, which gets the
+// answer of a silent user (OK for OK-only messages, else cancel).
+class QtUiServices final : public MessageDisplay, public ProgressDisplay {
+ public:
+  QtUiServices();
+  ~QtUiServices() override;
+
+  // The dialogs' parent: the main window once it exists.
+  void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+
+  int ShowMessage(int id, int tone, int buttons) override;
+  int ShowMessageText(const std::string& text, const std::string& explanation, int tone,
+                      int buttons) override;
+  void ShowProgress(int id, int percent) override;
+
+  // The open progress window, or nullptr.
+  CProgressDlg* ProgressWindow() const { return progress_.data(); }
+
+  // Tests answer messages without a visible dialog: the hook gets each dialog
+  // before it is shown and returns its result instead of running it.
+  using MessageHook = std::function<int(class CMessageDlg&)>;
+  void SetMessageHook(MessageHook hook) { hook_ = std::move(hook); }
+
+ private:
+  static bool OnUiThread();
+  int Run(CMessageDlg& dialog);
+  int SilentAnswer(int buttons) const { return buttons == 0 ? 0 : 1; }
+  void CloseProgress();
+
+  // Queued calls from other threads run in this object's (the UI) thread and
+  // are dropped with it.
+  std::unique_ptr<QObject> context_;
+  QPointer<QWidget> mainWindow_;
+  QPointer<CProgressDlg> progress_;
+  MessageHook hook_;
+};
+
+}  // namespace lumo

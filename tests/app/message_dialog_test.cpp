@@ -1,0 +1,86 @@
+#include "app/ui/message_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/message_codes.h"
+#include "app/ui/qt_text.h"
+#include "tests/app/qt_test_environment.h"
+
+namespace lumo {
+namespace {
+
+struct ButtonRow {
+  int id;
+  QString caption;  // empty: hidden
+  int result;
+};
+
+struct SetCase {
+  int buttons;
+  ButtonRow rows[3];
+};
+
+const SetCase kSets[] = {
+    {kButtonsOk, {{1703, "", 0}, {1704, "", 0}, {1705, "Conforme", kResultOk}}},
+    {kButtonsOkCancel,
+     {{1703, "", 0}, {1704, "Conforme", kResultOk}, {1705, "Interrupción", kResultCancel}}},
+    {kButtonsYesNo, {{1703, "", 0}, {1704, "&Sí", kResultYes}, {1705, "&No", kResultNo}}},
+};
+
+TEST(MessageDialog, ButtonSetsShowTheirCaptionsAndGiveTheirResults) {
+  for (const auto& set : kSets) {
+    for (const auto& row : set.rows) {
+      CMessageDlg dialog(10059, kToneQuestion, set.buttons);
+      QPushButton* button = dialog.Button(row.id);
+      ASSERT_NE(button, nullptr);
+      if (row.caption.isEmpty()) {
+        EXPECT_TRUE(button->isHidden()) << set.buttons << " " << row.id;
+        continue;
+      }
+      EXPECT_FALSE(button->isHidden()) << set.buttons << " " << row.id;
+      EXPECT_EQ(button->text(), row.caption);
+      test::Soon([button] { button->click(); });
+      EXPECT_EQ(dialog.exec(), row.result) << set.buttons << " " << row.id;
+    }
+  }
+}
+
+TEST(MessageDialog, CloseBoxGivesCancelInEverySet) {
+  for (int buttons : {kButtonsOk, kButtonsOkCancel, kButtonsYesNo}) {
+    CMessageDlg dialog(10003, kToneQuestion, buttons);
+    test::Soon([&dialog] { dialog.close(); });
+    EXPECT_EQ(dialog.exec(), kResultCancel) << buttons;
+  }
+}
+
+TEST(MessageDialog, TextsComeFromTheIdAndTheExplanationFromIdPlus1000) {
+  CMessageDlg dialog(10903, kToneError, kButtonsOk);
+  EXPECT_EQ(dialog.windowTitle(), "Información de usuario del Veltro Lumo");
+  EXPECT_EQ(dialog.ShortText(), "Equipo telefónico no encontrado.");
+  auto* explanation = dialog.findChild<QLabel*>("1702");
+  ASSERT_NE(explanation, nullptr);
+  EXPECT_EQ(explanation->text(), Text(11903));
+  EXPECT_FALSE(explanation->text().isEmpty());
+
+  CMessageDlg given(QStringLiteral("Texto"), QStringLiteral("Detalle"), kToneSuccess, kButtonsOk);
+  EXPECT_EQ(given.ShortText(), "Texto");
+  EXPECT_EQ(given.findChild<QLabel*>("1702")->text(), "Detalle");
+
+  CMessageDlg missing(12345, kToneNote, kButtonsOk);  // no text: nothing painted, no crash
+  EXPECT_TRUE(missing.ShortText().isEmpty());
+  missing.grab();
+}
+
+TEST(MessageDialog, ToneColours) {
+  struct Row { int tone; QColor colour; } rows[] = {
+      {37, QColor(34, 153, 34)}, {38, QColor(153, 34, 34)}, {39, QColor(153, 34, 34)},
+      {41, QColor(34, 34, 153)}, {42, QColor(34, 153, 34)}, {43, QColor(0, 187, 187)},
+      {40, QColor(68, 68, 68)},  {0, QColor(68, 68, 68)}};
+  for (const auto& r : rows) EXPECT_EQ(CMessageDlg::ToneColour(r.tone), r.colour) << r.tone;
+}
+
+}  // namespace
+}  // namespace lumo

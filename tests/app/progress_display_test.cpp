@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QPointer>
+
+#include "app/message_codes.h"
+#include "app/ui/progress_dialog.h"
+#include "app/ui/qt_text.h"
+#include "app/ui/qt_ui_services.h"
+#include "platform/clock.h"
+#include "tests/app/qt_test_environment.h"
+
+namespace lumo {
+namespace {
+
+class ProgressDisplayTest : public ::testing::Test {
+ protected:
+  ProgressDisplayTest() : clock_(50), scope_(clock_) {}
+  ScaledClock clock_;
+  ScopedClock scope_;
+  QtUiServices services_;
+};
+
+TEST_F(ProgressDisplayTest, LaterCallsReuseTheWindowAndOnlyChangeTextAndBar) {
+  services_.ShowProgress(22088, 20);
+  QPointer<CProgressDlg> first = services_.ProgressWindow();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(first->windowTitle(), Text(30601));
+  EXPECT_EQ(first->CurrentText(), Text(22088));
+  EXPECT_EQ(first->CurrentPercent(), 20);
+  EXPECT_FALSE(first->windowFlags() & Qt::WindowCloseButtonHint);
+
+  services_.ShowProgress(22073, 70);
+  EXPECT_EQ(services_.ProgressWindow(), first.data());
+  EXPECT_EQ(first->CurrentText(), Text(22073));
+  EXPECT_EQ(first->CurrentPercent(), 70);
+}
+
+TEST_F(ProgressDisplayTest, CloseShowsTheFullBarWaits500msAndDestroysTheWindow) {
+  services_.ShowProgress(22192, 10);
+  QPointer<CProgressDlg> window = services_.ProgressWindow();
+  auto start = GetClock().Now();
+  services_.ShowProgress(kProgressClose, 100);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(GetClock().Now() - start);
+  EXPECT_GE(took.count(), 500);
+  EXPECT_FALSE(window);
+  EXPECT_EQ(services_.ProgressWindow(), nullptr);
+
+  services_.ShowProgress(kProgressClose, 100);  // no window: nothing happens
+  EXPECT_EQ(services_.ProgressWindow(), nullptr);
+}
+
+TEST_F(ProgressDisplayTest, EscapeEndsTheWindowAndTheNextCallCreatesANewOne) {
+  services_.ShowProgress(22088, 20);
+  QPointer<CProgressDlg> window = services_.ProgressWindow();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.data(), &escape);
+  ASSERT_TRUE(test::ProcessUntil([&] { return window.isNull(); }));
+  EXPECT_EQ(services_.ProgressWindow(), nullptr);
+  services_.ShowProgress(22073, 70);
+  ASSERT_NE(services_.ProgressWindow(), nullptr);
+  EXPECT_EQ(services_.ProgressWindow()->CurrentPercent(), 70);
+}
+
+}  // namespace
+}  // namespace lumo
