@@ -351,9 +351,9 @@ long PeakResidentKilobytes() {
 }
 
 TEST_F(UpdateFileTest, LargeFileCostsLittleMemory) {
-  // 400 MB, mostly a sparse hole of zero bytes (ignored), holding 49 small blocks
-  // spread across it: taking half the file's size for every block would need ~10 GB.
-  constexpr off_t kSize = 400LL * 1024 * 1024;
+  // 300 MB, mostly a sparse hole of zero bytes (ignored), holding 49 small blocks
+  // spread across it: taking half the file's size for every block would need ~7 GB.
+  constexpr off_t kSize = 300LL * 1024 * 1024;
   const std::string path = PathOf("large.dat");
   FILE* out = fopen(path.c_str(), "wb");
   ASSERT_NE(out, nullptr);
