@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "resources/string_table.h"
 #include "tests/support/recording_ui.h"
 
 namespace lumo {
@@ -69,6 +70,13 @@ TEST(ComposeDialString, LongNumbersFitThirtyCharacters) {
   // Longer input is cut by the filter first.
   EXPECT_EQ(ComposeDialString(std::string(45, '7'), ""), "0" + std::string(29, '7'));
   EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST(ComposeDialString, MessagesHaveTextsAndExplanations) {
+  for (int id : {10100, 10163}) {
+    EXPECT_FALSE(LoadString(id).empty()) << id;
+    EXPECT_FALSE(LoadString(id + 1000).empty()) << id + 1000;
+  }
 }
 
 TEST(DialCodes, InternalAndGroupCalls) {

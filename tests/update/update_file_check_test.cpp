@@ -128,6 +128,11 @@ TEST(UpdateTexts, ExplanationsOfTheCheckMessages) {
     EXPECT_FALSE(LoadString(id).empty()) << id;
     EXPECT_FALSE(LoadString(id + 1000).empty()) << id + 1000;
   }
+  // The update page's texts are the fixed ones, whatever else the table holds.
+  EXPECT_EQ(LoadString(11400),
+            "Compruebe si existe el archivo de actualización indicado. En caso contrario, deberá "
+            "primero descargarlo del servidor.");
+  EXPECT_EQ(LoadString(22063), "Este es un archivo de actualización.\nversión Veltro Lumo: ");
 }
 
 }  // namespace
