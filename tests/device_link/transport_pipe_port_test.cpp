@@ -130,12 +130,16 @@ TEST_F(PipePortTest, FeedTimesOutWhileTheReaderIsStuck) {
 TEST_F(PipePortTest, ReaderStuckInTheHandlerIsGivenUpAfter3000ms) {
   auto entered = std::make_shared<ManualResetEvent>();
   auto release = std::make_shared<ManualResetEvent>();
+  // An atomic, not an event: the handler must not touch anything the test
+  // destroys once it has said it is done.
+  auto left = std::make_shared<std::atomic<bool>>(false);
   auto calls = std::make_shared<std::atomic<int>>(0);
   client_.SetHandler([=](std::uint8_t, std::uint8_t* code, std::vector<std::uint8_t>*) {
     ++*calls;
     *code = 1;
     entered->Set();
     release->Wait();
+    left->store(true);
     return 0;  // a reply, which must not reach the transport that gave the reader up
   });
   const int descriptors = OpenDescriptorCount();
@@ -154,10 +158,11 @@ TEST_F(PipePortTest, ReaderStuckInTheHandlerIsGivenUpAfter3000ms) {
   }  // the transport is gone while its old reader still runs
   release->Set();
   // The reader ends without a second byte and releases its own descriptors.
-  for (int i = 0; i < 500 && OpenDescriptorCount() != descriptors; ++i) {
+  for (int i = 0; i < 500 && (!left->load() || OpenDescriptorCount() != descriptors); ++i) {
     GetClock().SleepFor(10ms);
   }
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
+  EXPECT_TRUE(left->load());
   EXPECT_EQ(calls->load(), 1);
 }
 
