@@ -127,11 +127,17 @@ void SpeedDialDirectory::ClearSlot(int slot) {
   if (IsValidSlot(slot)) std::memset(SlotData(slot), 0, kSlotSize);
 }
 
-void SpeedDialDirectory::ClearAll() { block_.fill(0); }
+void SpeedDialDirectory::ClearAll() {
+  block_.fill(0);
+}
 
-bool SpeedDialDirectory::IsUsed(int slot) const { return IsValidSlot(slot) && SlotData(slot)[0] != 0; }
+bool SpeedDialDirectory::IsUsed(int slot) const {
+  return IsValidSlot(slot) && SlotData(slot)[0] != 0;
+}
 
-int SpeedDialDirectory::FirstFree() const { return NextFreeAbove(-1); }
+int SpeedDialDirectory::FirstFree() const {
+  return NextFreeAbove(-1);
+}
 
 int SpeedDialDirectory::NextFreeAbove(int slot) const {
   for (int i = std::max(slot + 1, 0); i < kSlotCount; ++i) {

@@ -13,7 +13,9 @@ constexpr int kMessageNoNumber = 10100;
 constexpr int kMessageInvalidNumber = 10163;
 constexpr char kLineAccess = '0';
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The value of the leading digits of a number of at most two characters.
 int LeadingValue(const std::string& number) {
@@ -25,8 +27,12 @@ int LeadingValue(const std::string& number) {
   return value;
 }
 
-bool IsInternalOrGroupCall(int value) { return (value >= 1 && value <= 4) || value == 9; }
-bool IsSpeedDialCode(int value) { return value >= 50 && value <= 89; }
+bool IsInternalOrGroupCall(int value) {
+  return (value >= 1 && value <= 4) || value == 9;
+}
+bool IsSpeedDialCode(int value) {
+  return value >= 50 && value <= 89;
+}
 
 }  // namespace
 
@@ -57,6 +63,8 @@ std::string InternalCallDialString(int extensionIndex) {
   return std::string(1, static_cast<char>('1' + extensionIndex));
 }
 
-std::string GroupCallCode(const std::string& controller) { return controller == "PTT_NL" ? "6" : "9"; }
+std::string GroupCallCode(const std::string& controller) {
+  return controller == "PTT_NL" ? "6" : "9";
+}
 
 }  // namespace lumo

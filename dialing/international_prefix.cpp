@@ -13,7 +13,8 @@ constexpr int kCountryCodeWithZeroZero = 49;
 
 std::string InternationalPrefixForCountryCode(std::string_view countryCode) {
   int code = 0;
-  auto [ptr, ec] = std::from_chars(countryCode.data(), countryCode.data() + countryCode.size(), code);
+  auto [ptr, ec] =
+      std::from_chars(countryCode.data(), countryCode.data() + countryCode.size(), code);
   if (ec != std::errc() || ptr != countryCode.data() + countryCode.size()) return std::string();
   return code == kCountryCodeWithZeroZero ? "00" : std::string();
 }

@@ -6,7 +6,9 @@ namespace lumo {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 void AppendLimited(std::string& out, const std::string& text) {
   std::size_t room = kMaxFilteredNumberLength - out.size();
@@ -37,7 +39,8 @@ std::string FilterNumber(const std::string& text, int mode) {
   return FilterNumber(text, mode, SystemInternationalPrefix());
 }
 
-std::string FilterNumber(const std::string& text, int mode, const std::string& internationalPrefix) {
+std::string FilterNumber(const std::string& text, int mode,
+                         const std::string& internationalPrefix) {
   const bool dialing = mode == kFilterDialing;
   bool plusSeen = false;
   std::string out;
@@ -54,7 +57,8 @@ std::string FilterNumber(const std::string& text, int mode, const std::string& i
   return out;
 }
 
-bool CompareNumbers(const std::string& a, const std::string& b, int mode, const std::string& prefix) {
+bool CompareNumbers(const std::string& a, const std::string& b, int mode,
+                    const std::string& prefix) {
   if (a == b) return true;
   switch (mode) {
     case kCompareWithAreaCode:

@@ -8,9 +8,10 @@ namespace lumo {
 // A filtered number keeps at most this many characters; further ones are dropped.
 inline constexpr std::size_t kMaxFilteredNumberLength = 29;
 
-// Filter modes.
-inline constexpr int kFilterDigits = 0;  // only 0..9 (address search, call notification, speed dials)
-inline constexpr int kFilterDialing = 3;  // 0..9, '#', '*'; the first '+' becomes the international prefix
+// Filter modes. Digits only: the address search, the call notification and the speed
+// dials. Dialing: digits, '#' and '*'; the first '+' becomes the international prefix.
+inline constexpr int kFilterDigits = 0;
+inline constexpr int kFilterDialing = 3;
 
 // Comparison modes.
 inline constexpr int kCompareWithAreaCode = 1;  // equal, or equal once the prefix is put in front

@@ -12,7 +12,9 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 }
 
-FileByteReader::~FileByteReader() { Close(); }
+FileByteReader::~FileByteReader() {
+  Close();
+}
 
 bool FileByteReader::Open(const std::string& path) {
   Close();

@@ -18,7 +18,9 @@ constexpr std::size_t kMaxBlockLength = std::numeric_limits<int>::max() - 1024;
 
 // A header line ends with CR; a bare LF (a file whose line ends were converted) ends
 // it as well, since neither can be part of a type or a version.
-bool EndsHeaderLine(int c) { return c == kCr || c == kLf || c < 0; }
+bool EndsHeaderLine(int c) {
+  return c == kCr || c == kLf || c < 0;
+}
 
 int HexValue(int c) {
   if (c >= '0' && c <= '9') return c - '0';

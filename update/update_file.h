@@ -23,11 +23,11 @@ namespace lumo {
 class CUpdateFile {
  public:
   // Results of ReadBlock (and LoadResult after a failed LoadBlocks).
-  static constexpr int kReadFailed = -1;      // the file cannot be read
-  static constexpr int kUnexpectedEnd = -2;   // end before any marker, or within ";block"
-  static constexpr int kBadHexDigit = -3;     // not a hexadecimal digit, or end within a record
-  static constexpr int kBadMarker = -4;       // ';' not followed by "block"
-  static constexpr int kBadChecksum = -5;     // record checksum wrong
+  static constexpr int kReadFailed = -1;     // the file cannot be read
+  static constexpr int kUnexpectedEnd = -2;  // end before any marker, or within ";block"
+  static constexpr int kBadHexDigit = -3;    // not a hexadecimal digit, or end within a record
+  static constexpr int kBadMarker = -4;      // ';' not followed by "block"
+  static constexpr int kBadChecksum = -5;    // record checksum wrong
   // Further reasons LoadBlocks can fail for (LoadResult only).
   static constexpr int kNoHeader = -6;
   static constexpr int kTooManyBlocks = -7;

@@ -95,11 +95,13 @@ TEST(SpeedDialDirectory, TakesDeviceEntries) {
   dir.SetNumber(2, "999");
   SpeedDialDirectory::Entries entries;
   entries.fill(std::string(20, '\xFF'));
-  entries[0] = std::string(20, '1');                    // 20 digits are stored whole
-  entries[1] = std::string("0301234\0\xFF\xFF", 10);    // up to the first zero byte
-  entries[2] = "\xFF" "123";                            // 255 first: empty
-  entries[3] = "";                                      // short entry: empty
-  entries[4] = std::string(25, '4');                    // over-long: first 20
+  entries[0] = std::string(20, '1');                  // 20 digits are stored whole
+  entries[1] = std::string("0301234\0\xFF\xFF", 10);  // up to the first zero byte
+  entries[2] =
+      "\xFF"
+      "123";                          // 255 first: empty
+  entries[3] = "";                    // short entry: empty
+  entries[4] = std::string(25, '4');  // over-long: first 20
   dir.TakeFromDevice(entries);
   EXPECT_EQ(dir.GetNumber(0), std::string(20, '1'));
   EXPECT_EQ(dir.GetNumber(1), "0301234");

@@ -26,10 +26,10 @@ TEST(FilterNumber, ModesFromTable) {
       {"*21#", 3, "", "*21#"},
       {"+49301234", 3, "00", "0049301234"},
       {"+49301234", 3, "", "49301234"},
-      {"+49+30", 3, "00", "004930"},           // only the first '+' is replaced
-      {"0+1", 3, "00", "0001"},               // the prefix goes where the '+' stands
-      {"12+34", 3, "00", "120034"},           // nothing typed before the '+' is lost
-      {"ä1ö2", 3, "", "12"},                 // UTF-8 letters are dropped byte by byte
+      {"+49+30", 3, "00", "004930"},  // only the first '+' is replaced
+      {"0+1", 3, "00", "0001"},       // the prefix goes where the '+' stands
+      {"12+34", 3, "00", "120034"},   // nothing typed before the '+' is lost
+      {"ä1ö2", 3, "", "12"},          // UTF-8 letters are dropped byte by byte
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FilterNumber(c.text, c.mode, c.prefix), c.expected)

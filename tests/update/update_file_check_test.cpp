@@ -20,7 +20,8 @@ class UpdateFileCheckTest : public test::UpdateFileFolder {
  protected:
   std::unique_ptr<CUpdateFile> Check(const std::string& path, const ConnectedDevice& device) {
     status_.clear();
-    return CheckUpdateFile(path, device, [this](const std::string& text) { status_.push_back(text); });
+    return CheckUpdateFile(path, device,
+                           [this](const std::string& text) { status_.push_back(text); });
   }
 
   std::vector<std::string> status_;
@@ -37,13 +38,21 @@ TEST_F(UpdateFileCheckTest, EvaluationTexts) {
   const auto text = [](int id) { return LoadString(id); };
   const EvaluationCase cases[] = {
       {"no file", "", {"KBQ-V2", "01.03.36"}, text(22061)},
-      {"USB, newer", Header("KBQ-USB", "010400") + kBody, {"KBQ-USB", "01.03.36"},
+      {"USB, newer",
+       Header("KBQ-USB", "010400") + kBody,
+       {"KBQ-USB", "01.03.36"},
        text(22222) + "01.04.00." + text(22064)},
-      {"PC, equal", Header("KBQ-V2", "010336"), {"KBQ-V2", "01.03.36"},
+      {"PC, equal",
+       Header("KBQ-V2", "010336"),
+       {"KBQ-V2", "01.03.36"},
        text(22223) + "01.03.36." + text(22065)},
-      {"PC, older", Header("KBQ-V2", "0102"), {"KBQ-V2", "01.03.36"},
+      {"PC, older",
+       Header("KBQ-V2", "0102"),
+       {"KBQ-V2", "01.03.36"},
        text(22223) + "01.02." + text(22065)},
-      {"other type", Header("KBQ-X", "0200"), {"KBQ-X", "01.03.36"},
+      {"other type",
+       Header("KBQ-X", "0200"),
+       {"KBQ-X", "01.03.36"},
        text(22063) + "02.00." + text(22064)},
       {"wrong type for USB", Header("KBQ-V2", "0200"), {"KBQ-USB", "01.03.36"}, text(22224)},
       {"wrong type for PC", Header("KBQ-USB", "0200"), {"KBQ-V2", "01.03.36"}, text(22225)},

@@ -58,7 +58,11 @@ TEST_F(UpdateFileTest, ReadsHeaders) {
       {"text before and between", "junk;T\r\nskipped text\r\n;1234\r\n", true, "T", "12.34."},
       {"type cut to 30", Header(std::string(35, 'T'), "01"), true, std::string(30, 'T'), "01."},
       {"ten pairs at most", Header("T", std::string(26, '7')), true, "T",
-       [] { std::string v; for (int i = 0; i < 10; ++i) v += "77."; return v; }()},
+       [] {
+         std::string v;
+         for (int i = 0; i < 10; ++i) v += "77.";
+         return v;
+       }()},
       {"LF line ends", ";KBQ-V2\n;010336\n:00", true, "KBQ-V2", "01.03.36."},
       {"version at end of file", ";T\r;0102", true, "T", "01.02."},
       {"8-bit type", ";Typ\xE9\r\n;01\r\n", true, "Typ\xC3\xA9", "01."},
@@ -116,8 +120,8 @@ TEST_F(UpdateFileTest, StoresRecordsAndWalksThem) {
   EXPECT_EQ(file.NextRecord(0, position, record), 7);
   EXPECT_EQ(record, kStoredRecord);
   EXPECT_EQ(file.NextRecord(0, position, record), 20);
-  EXPECT_EQ(record, (Bytes{0x10, 0x01, 0x00, 0x00, 0x21, 0x46, 0x01, 0x36, 0x01, 0x21, 0x47,
-                           0x01, 0x36, 0x00, 0x7E, 0xFE, 0x09, 0xD2, 0x19, 0x01}));
+  EXPECT_EQ(record, (Bytes{0x10, 0x01, 0x00, 0x00, 0x21, 0x46, 0x01, 0x36, 0x01, 0x21,
+                           0x47, 0x01, 0x36, 0x00, 0x7E, 0xFE, 0x09, 0xD2, 0x19, 0x01}));
   EXPECT_EQ(file.NextRecord(0, position, record), 4);
   EXPECT_EQ(record, (Bytes{0x00, 0x00, 0x00, 0x01}));
   EXPECT_EQ(position, 38u);
