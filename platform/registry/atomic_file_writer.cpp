@@ -1,0 +1,91 @@
+#include "platform/registry/atomic_file_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace lumo {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// The rename is only durable once the folder entry reaches the disk too.
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool Fail(int* error, int code) {
+  if (error) *error = code;
+  return false;
+}
+
+}  // namespace
+
+bool AtomicFileWriter::CreateFolders(const std::string& folder, int* error) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0) {
+    return S_ISDIR(info.st_mode) ? true : Fail(error, ENOTDIR);
+  }
+  std::string parent = FolderOf(folder);
+  if (parent != folder && parent != "." && !CreateFolders(parent, error)) return false;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Fail(error, errno);
+  return true;
+}
+
+bool AtomicFileWriter::Write(const std::string& path, std::string_view bytes, int* error) {
+  std::string folder = FolderOf(path);
+  if (!CreateFolders(folder, error)) return false;
+  std::string tempPath = folder + "/." + FileNameOf(path) + ".XXXXXX";
+  int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(error, errno);
+  struct stat old {};
+  bool ok = WriteAll(fd, bytes);
+  if (ok && ::stat(path.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
+  int code = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    code = errno;
+  }
+  if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) {
+    ok = false;
+    code = errno;
+  }
+  if (!ok) {
+    ::unlink(tempPath.c_str());
+    return Fail(error, code);
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+}  // namespace lumo

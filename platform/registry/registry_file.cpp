@@ -1,0 +1,162 @@
+#include "platform/registry/registry_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/registry/atomic_file_writer.h"
+#include "platform/registry/regedit4_writer.h"
+#include "platform/registry/user_folders.h"
+#include "platform/trace.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr int kMaxBackupNumber = 99;
+
+enum class ReadOutcome { kRead, kMissing, kFailed, kTooLarge };
+
+ReadOutcome ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes,
+                          int& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return error == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kFailed;
+  }
+  struct stat info {};
+  ReadOutcome outcome = ReadOutcome::kRead;
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+    outcome = ReadOutcome::kFailed;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    outcome = ReadOutcome::kFailed;
+  } else if (static_cast<std::size_t>(info.st_size) > limit) {
+    outcome = ReadOutcome::kTooLarge;
+  }
+  bytes.clear();
+  char buffer[65536];
+  while (outcome == ReadOutcome::kRead) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      outcome = ReadOutcome::kFailed;
+    } else if (got == 0) {
+      break;
+    } else if (bytes.size() + static_cast<std::size_t>(got) > limit) {
+      outcome = ReadOutcome::kTooLarge;  // the file grew while it was read
+    } else {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  return outcome;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string RegistryFile::DefaultPath() {
+  if (const char* path = std::getenv("LUMO_REGISTRY"); path && *path) return path;
+  return UserFolders::ConfigHome() + "/lumo-config/registry.reg";
+}
+
+RegistryFile::RegistryFile(std::string path) : path_(std::move(path)) {}
+
+RegistryLoadResult RegistryFile::Load() {
+  store_.Clear();
+  RegistryLoadResult result;
+  std::string bytes;
+  switch (ReadWholeFile(path_, kMaxFileSize, bytes, result.error)) {
+    case ReadOutcome::kMissing:
+      result.status = RegistryFileStatus::kMissing;
+      result.error = 0;
+      break;
+    case ReadOutcome::kFailed:
+      result.status = RegistryFileStatus::kUnreadable;
+      Trace("Registry: cannot read %s: %s", path_.c_str(), std::strerror(result.error));
+      break;
+    case ReadOutcome::kTooLarge:
+      result.status = RegistryFileStatus::kTooLarge;
+      Trace("Registry: %s is larger than %zu bytes, not read", path_.c_str(), kMaxFileSize);
+      break;
+    case ReadOutcome::kRead: {
+      Regedit4ReadResult read = Regedit4Reader::Read(bytes, store_);
+      result.badLines = read.badLines;
+      result.firstBadLine = read.firstBadLine;
+      result.firstProblem = read.firstProblem;
+      if (!read.isRegedit4) {
+        result.status = RegistryFileStatus::kNotRegedit4;
+        store_.Clear();
+        Trace("Registry: %s is not a REGEDIT4 file, not read", path_.c_str());
+      } else if (read.badLines > 0) {
+        result.status = RegistryFileStatus::kDamaged;
+        Trace("Registry: %s: %zu lines skipped, the first in line %zu", path_.c_str(),
+              read.badLines, read.firstBadLine);
+      } else {
+        result.status = RegistryFileStatus::kLoaded;
+      }
+      break;
+    }
+  }
+  lastLoad_ = result;
+  backupPending_ = !result.Sound();
+  return result;
+}
+
+bool RegistryFile::KeepBackup() {
+  if (!Exists(path_)) return true;  // nothing left to protect
+  for (int number = 0; number <= kMaxBackupNumber; ++number) {
+    std::string candidate = path_ + ".bad";
+    if (number > 0) candidate += "." + std::to_string(number);
+    if (Exists(candidate)) continue;
+    // A hard link keeps the file without reading it (an unreadable file too).
+    if (::link(path_.c_str(), candidate.c_str()) == 0) {
+      backupPath_ = candidate;
+      return true;
+    }
+    if (errno == EEXIST) continue;
+    std::string bytes;
+    int error = 0;
+    if (ReadWholeFile(path_, SIZE_MAX, bytes, error) != ReadOutcome::kRead ||
+        !AtomicFileWriter::Write(candidate, bytes, &error)) {
+      lastError_ = error;
+      return false;
+    }
+    backupPath_ = candidate;
+    return true;
+  }
+  lastError_ = EEXIST;
+  return false;
+}
+
+bool RegistryFile::Save() {
+  backupPath_.clear();
+  lastError_ = 0;
+  if (backupPending_) {
+    if (!KeepBackup()) {
+      Trace("Registry: no backup of %s: %s; not overwritten", path_.c_str(),
+            std::strerror(lastError_));
+      return false;
+    }
+    if (!backupPath_.empty()) Trace("Registry: kept %s as %s", path_.c_str(), backupPath_.c_str());
+    backupPending_ = false;
+  }
+  if (!AtomicFileWriter::Write(path_, Regedit4Writer::Write(store_), &lastError_)) {
+    Trace("Registry: cannot write %s: %s", path_.c_str(), std::strerror(lastError_));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lumo

@@ -1,0 +1,473 @@
+#include "settings/settings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "platform/registry/registry_store.h"
+#include "resources/string_table.h"
+#include "settings/number_text.h"
+
+namespace lumo {
+
+namespace {
+
+// How the name of a registry value selects a field.
+enum class Naming {
+  kExact,     // the name itself, compared with case
+  kIndexed,   // the name followed by one index character "0".."9"
+  kMsnNumber  // "%02d": slot n mod 3 of extension n div 3
+};
+
+// The field a value goes to; the type of the reference fixes the conversion.
+struct WideBytes {  // bytes of n, each widened to a 32-bit element
+  std::span<std::uint32_t> elements;
+};
+struct ChargeUnitPrice {
+  float* price;
+};
+using FieldRef = std::variant<std::span<std::string>,    // REG_SZ
+                              std::span<std::uint32_t>,  // REG_DWORD
+                              std::span<std::int32_t>,   // REG_DWORD, signed
+                              WideBytes,                 // REG_BINARY
+                              std::span<std::uint8_t>,   // REG_BINARY
+                              WindowRectangle*,          // REG_SZ "%d,%d"
+                              ChargeUnitPrice,           // REG_DWORD of 0.0001 units
+                              CMsnTable*>;               // REG_SZ per slot
+
+struct Binding {
+  SettingsSection section;
+  std::string_view name;
+  Naming naming;
+  FieldRef (*field)(CSettings&);
+};
+
+template <typename T>
+std::span<T> One(T& value) {
+  return std::span<T>(&value, 1);
+}
+
+using S = SettingsSection;
+using N = Naming;
+
+// The registry layout: every settings value of every section, in the order
+// the sections write them.
+const Binding kLayout[] = {
+    {S::kGeneral, "IntGvName", N::kIndexed,
+     [](CSettings& s) -> FieldRef { return std::span(s.IntGvName); }},
+    {S::kGeneral, "IntSurname", N::kIndexed,
+     [](CSettings& s) -> FieldRef { return std::span(s.IntSurname); }},
+    {S::kGeneral, "LastDialNum", N::kIndexed,
+     [](CSettings& s) -> FieldRef { return std::span(s.LastDialNum); }},
+    {S::kGeneral, "StdDialling", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.StdDialling); }},
+    {S::kGeneral, "WindowRect", N::kExact, [](CSettings& s) -> FieldRef { return &s.WindowRect; }},
+    {S::kGeneral, "ActiveSlot", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.ActiveSlot); }},
+    {S::kGeneral, "Flags", N::kExact, [](CSettings& s) -> FieldRef { return One(s.Flags); }},
+    {S::kGeneral, "Gzz", N::kExact, [](CSettings& s) -> FieldRef { return One(s.Gzz); }},
+    {S::kGeneral, "StdProvider", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.StdProvider); }},
+
+    {S::kFiles, "AddressFile", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.AddressFile); }},
+    {S::kFiles, "ChargeFile", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.ChargeFile); }},
+    {S::kFiles, "ChargeExportFile", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.ChargeExportFile); }},
+    {S::kFiles, "DefPath", N::kExact, [](CSettings& s) -> FieldRef { return One(s.DefPath); }},
+    {S::kFiles, "HotDialFile", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.HotDialFile); }},
+    {S::kFiles, "IncomingCallFile", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.IncomingCallFile); }},
+    {S::kFiles, "ProtocolFile", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.ProtocolFile); }},
+    {S::kFiles, "ProviderFile", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.ProviderFile); }},
+    {S::kFiles, "UpdateFile", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.UpdateFile); }},
+
+    {S::kCtrlGeneral, "CLIP", N::kExact,
+     [](CSettings& s) -> FieldRef { return WideBytes{s.CLIP}; }},
+    {S::kCtrlGeneral, "CLIR", N::kExact,
+     [](CSettings& s) -> FieldRef { return WideBytes{s.CLIR}; }},
+    {S::kCtrlGeneral, "COLP", N::kExact,
+     [](CSettings& s) -> FieldRef { return WideBytes{s.COLP}; }},
+    {S::kCtrlGeneral, "COLR", N::kExact,
+     [](CSettings& s) -> FieldRef { return WideBytes{s.COLR}; }},
+    {S::kCtrlGeneral, "CallWaitingTone", N::kExact,
+     [](CSettings& s) -> FieldRef { return WideBytes{s.CallWaitingTone}; }},
+    {S::kCtrlGeneral, "PreferedDialtones", N::kExact,
+     [](CSettings& s) -> FieldRef { return WideBytes{s.PreferedDialtones}; }},
+    {S::kCtrlGeneral, "RingCircuit", N::kExact,
+     [](CSettings& s) -> FieldRef { return WideBytes{s.RingCircuit}; }},
+    {S::kCtrlGeneral, "Port", N::kExact, [](CSettings& s) -> FieldRef { return One(s.Port); }},
+
+    {S::kMsn, "", N::kMsnNumber, [](CSettings& s) -> FieldRef { return &s.Msns; }},
+
+    {S::kDiversion, "DivertType", N::kExact,
+     [](CSettings& s) -> FieldRef { return WideBytes{s.DivertType}; }},
+    {S::kDiversion, "ExtDivertType", N::kExact,
+     [](CSettings& s) -> FieldRef { return WideBytes{s.ExtDivertType}; }},
+    {S::kDiversion, "DivertNumber", N::kIndexed,
+     [](CSettings& s) -> FieldRef { return std::span(s.DivertNumber); }},
+    {S::kDiversion, "ExtDivertNumber", N::kIndexed,
+     [](CSettings& s) -> FieldRef { return std::span(s.ExtDivertNumber); }},
+    {S::kDiversion, "ExtServedNumber", N::kIndexed,
+     [](CSettings& s) -> FieldRef { return std::span(s.ExtServedNumber); }},
+
+    {S::kCtrlMisc, "CallWaitingToneType", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.CallWaitingToneType); }},
+    {S::kCtrlMisc, "RingSignalType", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.RingSignalType); }},
+    {S::kCtrlMisc, "FlashType", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.FlashType); }},
+    {S::kCtrlMisc, "RingAllowed", N::kExact,
+     [](CSettings& s) -> FieldRef { return std::span(s.RingAllowed); }},
+    {S::kCtrlMisc, "TimeSyncNumber", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.TimeSyncNumber); }},
+    {S::kCtrlMisc, "CIPMask", N::kIndexed,
+     [](CSettings& s) -> FieldRef { return std::span(s.CIPMask); }},
+    {S::kCtrlMisc, "CIPValue", N::kIndexed,
+     [](CSettings& s) -> FieldRef { return std::span(s.CIPValue); }},
+
+    {S::kVersion, "Controller", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.Controller); }},
+    {S::kVersion, "LastUpdate", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.LastUpdate); }},
+    {S::kVersion, "UpdateType", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.UpdateType); }},
+    {S::kVersion, "Version", N::kExact, [](CSettings& s) -> FieldRef { return One(s.Version); }},
+    {S::kVersion, "VersionDate", N::kExact,
+     [](CSettings& s) -> FieldRef { return One(s.VersionDate); }},
+
+    {S::kCharges, "ChargeAccount", N::kIndexed,
+     [](CSettings& s) -> FieldRef { return std::span(s.ChargeAccount); }},
+    {S::kCharges, "ChargeDuration", N::kIndexed,
+     [](CSettings& s) -> FieldRef { return std::span(s.ChargeDuration); }},
+    {S::kCharges, "ChargeUnit", N::kExact,
+     [](CSettings& s) -> FieldRef { return ChargeUnitPrice{&s.ChargeUnit}; }},
+};
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+std::size_t ElementCount(const FieldRef& field) {
+  return std::visit(Overloaded{[](const WideBytes& b) { return b.elements.size(); },
+                               [](const auto& span) -> std::size_t {
+                                 if constexpr (requires { span.size(); }) {
+                                   return span.size();
+                                 } else {
+                                   return 1;
+                                 }
+                               }},
+                    field);
+}
+
+// The element a value name selects, or -1 when the name is not this binding's.
+int MatchName(const Binding& binding, std::string_view name, std::size_t elements) {
+  switch (binding.naming) {
+    case N::kExact:
+      return name == binding.name ? 0 : -1;
+    case N::kIndexed: {
+      // Only the one character after the prefix counts; what follows it is not looked at.
+      if (name.size() <= binding.name.size() ||
+          name.substr(0, binding.name.size()) != binding.name) {
+        return -1;
+      }
+      int index = name[binding.name.size()] - '0';
+      return index >= 0 && index <= 9 && static_cast<std::size_t>(index) < elements ? index : -1;
+    }
+    case N::kMsnNumber: {
+      if (name.size() < 2 || name[1] < '0' || name[1] > '9') return -1;
+      std::int32_t number = LeadingInteger(name);
+      return number >= 0 && number < 12 ? number : -1;
+    }
+  }
+  return -1;
+}
+
+std::int32_t Clamp(std::int32_t value, std::int32_t high) {
+  return std::clamp(value, 0, std::max<std::int32_t>(high, 0));
+}
+
+void LoadWindowRect(WindowRectangle& rect, const std::string& text, ScreenSize screen) {
+  std::size_t comma = text.find(',');
+  std::int32_t x = LeadingInteger(text);
+  std::int32_t y =
+      comma == std::string::npos ? 0 : LeadingInteger(std::string_view(text).substr(comma + 1));
+  rect.left = Clamp(x, screen.width);
+  rect.top = Clamp(y, screen.height);
+}
+
+// Value types are not examined: each field takes the bytes it needs; bytes the
+// value does not have count as zero.
+void LoadValue(const FieldRef& field, std::size_t index, const RegistryValue& value,
+               ScreenSize screen) {
+  auto byteAt = [&](std::size_t i) -> std::uint8_t {
+    return i < value.data.size() ? value.data[i] : 0;
+  };
+  std::visit(Overloaded{
+                 [&](std::span<std::string> texts) { texts[index] = value.TextUtf8(); },
+                 [&](std::span<std::uint32_t> numbers) { numbers[index] = value.FirstDword(); },
+                 [&](std::span<std::int32_t> numbers) {
+                   numbers[index] = static_cast<std::int32_t>(value.FirstDword());
+                 },
+                 [&](WideBytes bytes) {
+                   for (std::size_t i = 0; i < bytes.elements.size(); ++i)
+                     bytes.elements[i] = byteAt(i);
+                 },
+                 [&](std::span<std::uint8_t> bytes) {
+                   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = byteAt(i);
+                 },
+                 [&](WindowRectangle* rect) { LoadWindowRect(*rect, value.TextUtf8(), screen); },
+                 [&](ChargeUnitPrice unit) {
+                   *unit.price = CSettings::ChargeUnitFromRegistry(value.FirstDword());
+                 },
+                 [&](CMsnTable* table) {
+                   table->SetMsn(index / CMsnTable::kSlots, index % CMsnTable::kSlots,
+                                 value.TextUtf8());
+                 },
+             },
+             field);
+}
+
+std::string Decimal(std::int64_t value) {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, end);
+}
+
+std::string ValueName(const Binding& binding, std::size_t index) {
+  switch (binding.naming) {
+    case N::kExact:
+      return std::string(binding.name);
+    case N::kIndexed:
+      return std::string(binding.name) + Decimal(static_cast<std::int64_t>(index));
+    case N::kMsnNumber:
+      return (index < 10 ? "0" : "") + Decimal(static_cast<std::int64_t>(index));
+  }
+  return {};
+}
+
+// The low byte of each element.
+template <typename T>
+std::vector<std::uint8_t> LowBytes(std::span<T> elements) {
+  std::vector<std::uint8_t> bytes;
+  for (T element : elements) bytes.push_back(static_cast<std::uint8_t>(element & 0xFF));
+  return bytes;
+}
+
+void SaveBinding(const Binding& binding, const FieldRef& field, RegistryKey& key) {
+  std::visit(
+      Overloaded{
+          [&](std::span<std::string> texts) {
+            for (std::size_t i = 0; i < texts.size(); ++i)
+              key.SetString(ValueName(binding, i), texts[i]);
+          },
+          [&](std::span<std::uint32_t> numbers) {
+            for (std::size_t i = 0; i < numbers.size(); ++i)
+              key.SetDword(ValueName(binding, i), numbers[i]);
+          },
+          [&](std::span<std::int32_t> numbers) {
+            for (std::size_t i = 0; i < numbers.size(); ++i) {
+              key.SetDword(ValueName(binding, i), static_cast<std::uint32_t>(numbers[i]));
+            }
+          },
+          [&](WideBytes bytes) { key.SetBinary(binding.name, LowBytes(bytes.elements)); },
+          [&](std::span<std::uint8_t> bytes) { key.SetBinary(binding.name, LowBytes(bytes)); },
+          [&](WindowRectangle* rect) {
+            key.SetString(binding.name, Decimal(rect->left) + "," + Decimal(rect->top));
+          },
+          [&](ChargeUnitPrice unit) {
+            key.SetDword(binding.name, CSettings::ChargeUnitToRegistry(*unit.price));
+          },
+          [&](CMsnTable* table) {
+            for (std::size_t n = 0; n < table->Count() * CMsnTable::kSlots; ++n) {
+              key.SetString(ValueName(binding, n),
+                            table->GetMsn(n / CMsnTable::kSlots, n % CMsnTable::kSlots));
+            }
+          },
+      },
+      field);
+}
+
+bool LoadSection(CSettings& settings, const RegistryStore& registry, SettingsSection section,
+                 ScreenSize screen) {
+  const RegistryKey* key = registry.FindKey(CSettings::SectionKeyPath(section));
+  if (!key) return false;
+  for (std::size_t i = 0; const RegistryValue* value = key->ValueAt(i); ++i) {
+    for (const Binding& binding : kLayout) {
+      if (binding.section != section) continue;
+      FieldRef field = binding.field(settings);
+      int index = MatchName(binding, value->name, ElementCount(field));
+      if (index < 0) continue;
+      LoadValue(field, static_cast<std::size_t>(index), *value, screen);
+      break;
+    }
+  }
+  return true;
+}
+
+// The store as described only opened the section keys; a missing one is
+// created here, so that a first run (or a new section) is saved too.
+bool SaveSection(const CSettings& settings, RegistryStore& registry, SettingsSection section) {
+  RegistryKey* key = registry.CreateKey(CSettings::SectionKeyPath(section));
+  if (!key) return false;
+  // The field references are only read here.
+  CSettings& source = const_cast<CSettings&>(settings);
+  for (const Binding& binding : kLayout) {
+    if (binding.section == section) SaveBinding(binding, binding.field(source), *key);
+  }
+  return true;
+}
+
+// The price's shortest decimal form, the one the user wrote and saw.
+std::string ShortestDecimal(float price) {
+  char buffer[128];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, price, std::chars_format::fixed);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+}  // namespace
+
+CSettings::CSettings()
+    : StdDialling(LoadString(22059)),
+      AddressFile(LoadString(22051)),
+      ChargeExportFile(LoadString(22079)),
+      ChargeFile(LoadString(22054)),
+      DefPath(LoadString(22050)),
+      HotDialFile(LoadString(22053)),
+      IncomingCallFile(LoadString(30784)),
+      ProtocolFile(LoadString(22052)),
+      ProviderFile(LoadString(30761)),
+      UpdateFile(LoadString(22055)),
+      LastUpdate(LoadString(22058)),
+      Version(LoadString(22056)),
+      VersionDate(LoadString(22057)) {}
+
+std::string CSettings::SectionKeyPath(SettingsSection section) {
+  return "HKEY_USERS\\" + LoadString(22000 + static_cast<int>(section));
+}
+
+float CSettings::ChargeUnitFromRegistry(std::uint32_t stored) {
+  return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(stored)) * 0.0001);
+}
+
+// The smallest whole number of 0.0001 units not below the price. The price is
+// taken as the decimal number that the float stands for (its shortest exact
+// form), not as its binary approximation: 0.12 is held as 0.11999999... and
+// 0.061 as 0.0610000007..., and rounding the approximation up would turn
+// 0.061 into 0.0611 on every save.
+std::uint32_t CSettings::ChargeUnitToRegistry(float price) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+  if (std::isnan(price)) return 0;
+  if (std::isinf(price))
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(price > 0 ? kMax : kMin));
+  std::string text = ShortestDecimal(price);
+  bool negative = !text.empty() && text.front() == '-';
+  std::string_view digits = std::string_view(text).substr(negative ? 1 : 0);
+  std::size_t point = digits.find('.');
+  std::string_view whole = digits.substr(0, point);
+  std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+  // Far beyond the 32-bit range, and still far from the 64-bit limit.
+  constexpr std::int64_t kCap = 1'000'000'000'000;
+  std::int64_t units = 0;
+  auto addDigit = [&](int digit) { units = std::min(units * 10 + digit, kCap); };
+  for (char c : whole) addDigit(c - '0');
+  for (std::size_t i = 0; i < 4; ++i) addDigit(i < fraction.size() ? fraction[i] - '0' : 0);
+  bool remainder =
+      fraction.size() > 4 && fraction.substr(4).find_first_not_of('0') != std::string_view::npos;
+  if (!negative && remainder) ++units;  // upwards; for a negative price that is towards zero
+  std::int64_t signedUnits = std::clamp(negative ? -units : units, kMin, kMax);
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(signedUnits));
+}
+
+bool CSettings::LoadGeneral(const RegistryStore& registry, ScreenSize screen) {
+  bool found = LoadSection(*this, registry, S::kGeneral, screen);
+  // The main window indexes its four extensions with this value.
+  if (ActiveSlot > 3) ActiveSlot = 0;
+  return found;
+}
+
+bool CSettings::LoadFiles(const RegistryStore& registry) {
+  return LoadSection(*this, registry, S::kFiles, {});
+}
+bool CSettings::LoadCtrlGeneral(const RegistryStore& registry) {
+  return LoadSection(*this, registry, S::kCtrlGeneral, {});
+}
+bool CSettings::LoadMsn(const RegistryStore& registry) {
+  return LoadSection(*this, registry, S::kMsn, {});
+}
+bool CSettings::LoadDiversion(const RegistryStore& registry) {
+  return LoadSection(*this, registry, S::kDiversion, {});
+}
+bool CSettings::LoadCtrlMisc(const RegistryStore& registry) {
+  return LoadSection(*this, registry, S::kCtrlMisc, {});
+}
+bool CSettings::LoadVersion(const RegistryStore& registry) {
+  return LoadSection(*this, registry, S::kVersion, {});
+}
+bool CSettings::LoadCharges(const RegistryStore& registry) {
+  return LoadSection(*this, registry, S::kCharges, {});
+}
+
+bool CSettings::SaveGeneral(RegistryStore& registry) const {
+  return SaveSection(*this, registry, S::kGeneral);
+}
+bool CSettings::SaveFiles(RegistryStore& registry) const {
+  return SaveSection(*this, registry, S::kFiles);
+}
+bool CSettings::SaveCtrlGeneral(RegistryStore& registry) const {
+  return SaveSection(*this, registry, S::kCtrlGeneral);
+}
+bool CSettings::SaveMsn(RegistryStore& registry) const {
+  return SaveSection(*this, registry, S::kMsn);
+}
+bool CSettings::SaveDiversion(RegistryStore& registry) const {
+  return SaveSection(*this, registry, S::kDiversion);
+}
+bool CSettings::SaveCtrlMisc(RegistryStore& registry) const {
+  return SaveSection(*this, registry, S::kCtrlMisc);
+}
+bool CSettings::SaveVersion(RegistryStore& registry) const {
+  return SaveSection(*this, registry, S::kVersion);
+}
+bool CSettings::SaveCharges(RegistryStore& registry) const {
+  return SaveSection(*this, registry, S::kCharges);
+}
+
+bool CSettings::LoadAll(const RegistryStore& registry, ScreenSize screen) {
+  // Every section is attempted, whatever the earlier ones gave.
+  bool ok = LoadGeneral(registry, screen);
+  ok &= LoadFiles(registry);
+  ok &= LoadCtrlGeneral(registry);
+  ok &= LoadMsn(registry);
+  ok &= LoadDiversion(registry);
+  ok &= LoadCtrlMisc(registry);
+  ok &= LoadVersion(registry);
+  ok &= LoadCharges(registry);
+  return ok;
+}
+
+bool CSettings::SaveAll(RegistryStore& registry) const {
+  bool ok = SaveGeneral(registry);
+  ok &= SaveFiles(registry);
+  ok &= SaveCtrlGeneral(registry);
+  ok &= SaveMsn(registry);
+  ok &= SaveDiversion(registry);
+  ok &= SaveCtrlMisc(registry);
+  ok &= SaveVersion(registry);
+  ok &= SaveCharges(registry);
+  return ok;
+}
+
+}  // namespace lumo
