@@ -25,7 +25,9 @@ std::string PipeFailureDetail(int error) {
 
 PipePort::PipePort(TransportClient* client) : Transport(client) {}
 
-PipePort::~PipePort() { CloseQuietly(); }
+PipePort::~PipePort() {
+  CloseQuietly();
+}
 
 void PipePort::Open() {
   if (IsOpen()) Close();

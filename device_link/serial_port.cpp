@@ -36,7 +36,9 @@ std::string Text(int id, std::initializer_list<std::string> args) {
   return out;
 }
 
-std::string ErrorText(int error) { return std::generic_category().message(error); }
+std::string ErrorText(int error) {
+  return std::generic_category().message(error);
+}
 
 int CodeOf(SerialDevice::Step step) {
   switch (step) {
@@ -56,7 +58,9 @@ SerialPort::SerialPort(TransportClient* client, unsigned portNumber, unsigned ba
                        unsigned handshake)
     : Transport(client, portNumber, baudRate, handshake) {}
 
-SerialPort::~SerialPort() { CloseQuietly(); }
+SerialPort::~SerialPort() {
+  CloseQuietly();
+}
 
 std::string SerialPort::UnassignedDetail(unsigned portNumber) {
   return Text(kTextUnassigned, {std::to_string(portNumber)});
@@ -67,7 +71,8 @@ std::string SerialPort::FailureDetail(SerialDevice::Step step, const std::string
   switch (step) {
     case SerialDevice::Step::kOpen:
       if (error == EACCES || error == EPERM) return Text(kTextNoPermission, {device});
-      if (error == ENOENT || error == ENXIO || error == ENODEV) return Text(kTextNoDevice, {device});
+      if (error == ENOENT || error == ENXIO || error == ENODEV)
+        return Text(kTextNoDevice, {device});
       if (error == EBUSY) return Text(kTextBusy, {device});
       return Text(kTextOpenFailed, {device, ErrorText(error)});
     case SerialDevice::Step::kReadSettings:

@@ -83,8 +83,7 @@ void Transport::Write(const std::uint8_t* data, std::size_t length) {
   int fd = WriteDescriptor();
   if (!IsOpen() || fd < 0) throw CPortException(CPortException::kNotOpen);
   Clock::Duration timeout = kWriteConstant + kWritePerByte * static_cast<long>(length);
-  SerialDevice::WriteResult result =
-      SerialDevice::WriteWithDeadline(fd, data, length, timeout);
+  SerialDevice::WriteResult result = SerialDevice::WriteWithDeadline(fd, data, length, timeout);
   if (result.error != 0) throw CPortException(CPortException::kWriteFailed, result.error);
   if (result.written < length) throw CPortException(CPortException::kShortWrite);
 }

@@ -30,7 +30,9 @@ std::string EnvOrEmpty(const char* name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-std::string EntryName(unsigned com) { return "com" + std::to_string(com); }
+std::string EntryName(unsigned com) {
+  return "com" + std::to_string(com);
+}
 
 std::string CanonicalOrSelf(const std::string& path) {
   std::error_code error;

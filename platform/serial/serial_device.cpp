@@ -34,7 +34,9 @@ constexpr cc_t kXon = 0x11;
 constexpr cc_t kXoff = 0x13;
 
 // Pseudo-terminals and some adapters do not know modem-line requests.
-bool IsUnsupportedRequest(int error) { return error == ENOTTY || error == EINVAL; }
+bool IsUnsupportedRequest(int error) {
+  return error == ENOTTY || error == EINVAL;
+}
 
 bool SameLine(const termios& wanted, const termios& actual) {
   constexpr tcflag_t kLineBits = CSIZE | PARENB | CSTOPB | CRTSCTS;
@@ -45,7 +47,9 @@ bool SameLine(const termios& wanted, const termios& actual) {
 
 }  // namespace
 
-SerialDevice::~SerialDevice() { Close(); }
+SerialDevice::~SerialDevice() {
+  Close();
+}
 
 SerialDevice::SerialDevice(SerialDevice&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}

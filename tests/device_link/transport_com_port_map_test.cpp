@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -6,9 +8,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "platform/serial/com_port_map.h"
 
@@ -61,9 +60,9 @@ TEST_F(ComPortMapTest, DetectedDevicesTakeTheLowestNumbersFamilyByFamily) {
 TEST_F(ComPortMapTest, PlaceholdersAreSkippedAndAFamilyEndsAtItsFirstGap) {
   // ttyS1 is a kernel placeholder; ttyUSB2 is never reached because ttyUSB1 is missing.
   MakeDevices({"ttyS0", "ttyS1", "ttyS2", "ttyUSB0", "ttyUSB2", "ttyACM0"});
-  EXPECT_EQ(Map({"ttyS1"}).Entries(),
-            (Entries{{1, Dev("ttyS0")}, {2, Dev("ttyS2")}, {3, Dev("ttyUSB0")},
-                     {4, Dev("ttyACM0")}}));
+  EXPECT_EQ(
+      Map({"ttyS1"}).Entries(),
+      (Entries{{1, Dev("ttyS0")}, {2, Dev("ttyS2")}, {3, Dev("ttyUSB0")}, {4, Dev("ttyACM0")}}));
 }
 
 TEST_F(ComPortMapTest, LinksComeFirstAndDetectedDevicesFillTheGaps) {
@@ -72,8 +71,9 @@ TEST_F(ComPortMapTest, LinksComeFirstAndDetectedDevicesFillTheGaps) {
   ASSERT_TRUE(ComPortMap::Link(links_, 3, Dev("ttyUSB0")));
   ComPortMap map = Map();
   // ttyUSB0 already has COM3 and is not listed twice.
-  EXPECT_EQ(map.Entries(),
-            (Entries{{1, "/dev/pts/77"}, {2, Dev("ttyS0")}, {3, Dev("ttyUSB0")}, {4, Dev("ttyS1")}}));
+  EXPECT_EQ(
+      map.Entries(),
+      (Entries{{1, "/dev/pts/77"}, {2, Dev("ttyS0")}, {3, Dev("ttyUSB0")}, {4, Dev("ttyS1")}}));
   EXPECT_EQ(map.DevicePath(1), "/dev/pts/77");
   EXPECT_EQ(map.DevicePath(5), std::nullopt);
   EXPECT_EQ(map.DevicePath(0), std::nullopt);
@@ -83,9 +83,9 @@ TEST_F(ComPortMapTest, LinksComeFirstAndDetectedDevicesFillTheGaps) {
 TEST_F(ComPortMapTest, LinkEntriesOfEveryKind) {
   fs::create_directories(links_);
   fs::create_symlink("../dev/ttyUSB0", links_ + "/com2");  // relative to the links folder
-  std::ofstream(links_ + "/com4").put('x');                   // a plain entry stands for itself
-  std::ofstream(links_ + "/com10").put('x');                  // out of range: ignored
-  std::ofstream(links_ + "/COM5").put('x');                   // names are lower case
+  std::ofstream(links_ + "/com4").put('x');                // a plain entry stands for itself
+  std::ofstream(links_ + "/com10").put('x');               // out of range: ignored
+  std::ofstream(links_ + "/COM5").put('x');                // names are lower case
   EXPECT_EQ(Map().Entries(), (Entries{{2, dev_ + "/ttyUSB0"}, {4, links_ + "/com4"}}));
 }
 

@@ -1,11 +1,10 @@
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "device_link/pipe_port.h"
 #include "platform/clock.h"

@@ -1,4 +1,6 @@
+#include <gmock/gmock.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,9 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "device_link/serial_port.h"
 #include "platform/clock.h"
 #include "tests/device_link/transport_test_client.h"
@@ -26,10 +25,10 @@
 namespace lumo {
 namespace {
 
-using ::testing::HasSubstr;
 using test::Bytes;
 using test::OpenDescriptorCount;
 using test::RecordingClient;
+using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
 constexpr Clock::Duration kGenerous = 5000ms;  // logical; only reached when something is broken
@@ -64,7 +63,9 @@ TEST_F(SerialPortTest, Com3OpensTheLinkedDeviceAndBytesFlowBothWays) {
   ASSERT_TRUE(port.IsOpen());
   EXPECT_EQ(port.DevicePath(), link_.SlavePath());
 
-  std::vector<std::uint8_t> frame = Bytes("\x7e" "frame to the device\x7e");
+  std::vector<std::uint8_t> frame = Bytes(
+      "\x7e"
+      "frame to the device\x7e");
   port.Write(frame.data(), frame.size());
   EXPECT_EQ(ReadMasterText(frame.size()), std::string(frame.begin(), frame.end()));
 
@@ -135,9 +136,9 @@ TEST_F(SerialPortTest, FailedOpensRaiseTheirCodeAndLeaveNothingOpen) {
     std::string detailPart;
   };
   const std::vector<Case> cases = {
-      {5, 19200, CPortException::kOpenFailed, ENODEV, "COM5"},            // not assigned
-      {4, 19200, CPortException::kOpenFailed, ENOENT, "/nonexistent/ttyUSB7"},  // device gone
-      {6, 19200, CPortException::kReadConfigFailed, ENOTTY, plainFile},  // not a terminal
+      {5, 19200, CPortException::kOpenFailed, ENODEV, "COM5"},                    // not assigned
+      {4, 19200, CPortException::kOpenFailed, ENOENT, "/nonexistent/ttyUSB7"},    // device gone
+      {6, 19200, CPortException::kReadConfigFailed, ENOTTY, plainFile},           // not a terminal
       {3, 12345, CPortException::kWriteConfigFailed, EINVAL, link_.SlavePath()},  // odd rate
   };
   for (const Case& c : cases) {
@@ -399,7 +400,8 @@ TEST_F(SerialPortTest, PermissionAndExclusiveUseAsAnOrdinaryUser) {
       forbidden.Open();
       return "a device without permission opened";
     } catch (const CPortException& e) {
-      if (e.Code() != 1 || e.LastError() != EACCES) return "wrong failure: " + std::string(e.what());
+      if (e.Code() != 1 || e.LastError() != EACCES)
+        return "wrong failure: " + std::string(e.what());
       if (e.Detail().find("dialout") == std::string::npos) return "no dialout hint: " + e.Detail();
       if (e.Detail().find(locked) == std::string::npos) return "device not named: " + e.Detail();
     }
