@@ -1,0 +1,255 @@
+#include "tools/cli_commands.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <string>
+
+#include "platform/serial/com_port_map.h"
+#include "resources/string_table.h"
+#include "tools/device_message_formatter.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr unsigned kBaudRate = 19200;
+constexpr unsigned kHandshake = 1;
+constexpr int kDeviceNotFound = 10903;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Values(const ExtensionValues& values) {
+  std::string text;
+  for (std::size_t e = 0; e < values.size(); ++e) text += (e ? " " : "") + std::to_string(values[e]);
+  return text;
+}
+
+// The hardware fault a self-test code stands for (0: none).
+int SelfTestMessage(int code) {
+  constexpr std::array<int, 11> kMessages = {0,     10450, 10451, 0,     10452, 10453,
+                                             10454, 10455, 10456, 10458, 10457};
+  return code >= 0 && code < static_cast<int>(kMessages.size()) ? kMessages[code] : 0;
+}
+
+bool ParseNumber(const std::string& text, int& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Ends `monitor` on SIGINT or SIGTERM.
+int g_stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  char byte = 1;
+  [[maybe_unused]] ssize_t ignored = write(g_stopPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int CliCommands::Run() {
+  const std::string& command = options_.command;
+  const auto& args = options_.arguments;
+  if (command == "help") {
+    ui_.PrintLine(CliOptions::Usage());
+    return kOk;
+  }
+  if (command == "ports") return Ports();
+  if (command == "identify") return WithLink([this](DeviceLink& l) { return Identify(l); });
+  if (command == "selftest") return WithLink([this](DeviceLink& l) { return SelfTest(l); });
+  if (command == "read-config") return WithLink([this](DeviceLink& l) { return ReadConfig(l); });
+  if (command == "speed-dials") return WithLink([this](DeviceLink& l) { return SpeedDials(l); });
+  if (command == "counters") return WithLink([this](DeviceLink& l) { return Counters(l); });
+  if (command == "dial") {
+    int extension = 0;
+    if (args.size() != 2 || !ExtensionArgument(0, extension)) {
+      ui_.PrintError("usage: lumo-cli dial EXT NUMBER (EXT 1..4)");
+      return kUsage;
+    }
+    return WithLink([&](DeviceLink& l) { return Dial(l, extension, args[1]); });
+  }
+  if (command == "hangup") {
+    int extension = 0;
+    if (args.size() != 1 || !ExtensionArgument(0, extension)) {
+      ui_.PrintError("usage: lumo-cli hangup EXT (EXT 1..4)");
+      return kUsage;
+    }
+    return WithLink([&](DeviceLink& l) { return HangUp(l, extension); });
+  }
+  if (command == "monitor") {
+    int seconds = 0;
+    if (args.size() > 1 || (args.size() == 1 && (!ParseNumber(args[0], seconds) || seconds < 0))) {
+      ui_.PrintError("usage: lumo-cli monitor [SECONDS]");
+      return kUsage;
+    }
+    return WithLink([&](DeviceLink& l) { return Monitor(l, seconds); }, true);
+  }
+  ui_.PrintError("unknown command: " + command);
+  ui_.PrintError(CliOptions::Usage());
+  return kUsage;
+}
+
+bool CliCommands::ExtensionArgument(std::size_t index, int& extension) {
+  int number = 0;
+  if (!ParseNumber(options_.arguments[index], number) || number < 1 || number > kExtensionCount) {
+    return false;
+  }
+  extension = number - 1;
+  return true;
+}
+
+int CliCommands::WithLink(const LinkCommand& command, bool monitor) {
+  DeviceLink link(options_.port, kBaudRate, kHandshake);
+  if (monitor) {
+    link.SetDeviceMessageObserver([this](std::uint8_t code, const std::uint8_t* data,
+                                         std::size_t length) {
+      ui_.PrintLine(DeviceMessageFormatter::Format(code, data, length));
+    });
+  }
+  try {
+    link.Open(options_.verbose);
+  } catch (const CPortException& exception) {
+    std::string detail = exception.Detail().empty() ? "" : " (" + exception.Detail() + ")";
+    ui_.PrintError(LoadString(kDeviceNotFound) + ": " + LoadString(kDeviceNotFound + 1000) +
+                   detail);
+    link.Close();
+    return kNoDevice;
+  }
+  if (options_.verbose) ui_.PrintError("COM" + std::to_string(link.Port()));
+  bool succeeded = command(link);
+  link.Close();
+  return succeeded ? kOk : kFailed;
+}
+
+bool CliCommands::Identify(DeviceLink& link) {
+  IdentificationInfo info;
+  if (!link.Identify(&info)) {
+    ui_.PrintError(LoadString(10901));
+    return false;
+  }
+  ui_.PrintLine("port: COM" + std::to_string(link.Port()));
+  ui_.PrintLine("version: " + info.version);
+  ui_.PrintLine("date: " + info.dateTime);
+  ui_.PrintLine("type: " + info.type);
+  ui_.PrintLine("subtype: " + info.subtype);
+  ui_.PrintLine("update: " + info.update);
+  return true;
+}
+
+bool CliCommands::SelfTest(DeviceLink& link) {
+  int code = 0;
+  if (!link.ReadSelfTest(code)) return false;
+  ui_.PrintLine("self-test: " + std::to_string(code));
+  if (code == 0) return true;
+  if (int message = SelfTestMessage(code)) ui_.PrintError(LoadString(message));
+  return false;
+}
+
+bool CliCommands::ReadConfig(DeviceLink& link) {
+  MsnTable msns;
+  ExtensionValues lines{}, suppression{}, group{};
+  ClipClirTable clipClir{};
+  DiversionTable diversions;
+  bool ok = link.ReadMsns(msns);
+  ok = link.ReadExternalLines(lines) && ok;
+  ok = link.ReadCallWaitingSuppression(suppression) && ok;
+  ok = link.ReadGroupCall(group) && ok;
+  ok = link.ReadClipClir(clipClir) && ok;
+  ok = link.ReadDiversions(diversions) && ok;
+  for (int e = 0; e < kExtensionCount; ++e) {
+    const auto& n = msns.numbers[e];
+    ui_.PrintLine("msns " + std::to_string(e + 1) + ": " + Quoted(n[0]) + " " + Quoted(n[1]) + " " +
+                  Quoted(n[2]));
+  }
+  ui_.PrintLine("external-lines: " + Values(lines));
+  ui_.PrintLine("call-waiting-suppression: " + Values(suppression));
+  ui_.PrintLine("group-call: " + Values(group));
+  for (std::size_t row = 0; row < clipClir.size(); ++row) {
+    ui_.PrintLine("clip-clir " + std::to_string(row + 1) + ": " + Values(clipClir[row]));
+  }
+  for (int e = 0; e < kExtensionCount; ++e) {
+    ui_.PrintLine("diversion " + std::to_string(e + 1) + ": mode " +
+                  std::to_string(diversions.modes[e]) + " " + Quoted(diversions.numbers[e]));
+  }
+  return ok;
+}
+
+bool CliCommands::SpeedDials(DeviceLink& link) {
+  SpeedDialList speedDials;
+  if (!link.ReadSpeedDials(speedDials)) return false;
+  for (std::size_t i = 0; i < SpeedDialList::kEntries; ++i) {
+    ui_.PrintLine(std::to_string(50 + i) + ": " + speedDials.numbers[i]);
+  }
+  return true;
+}
+
+bool CliCommands::Counters(DeviceLink& link) {
+  ChargeCounters counters;
+  if (!link.ReadChargeCounters(counters)) return false;
+  ui_.PrintLine("month: " + std::to_string(counters.month) + "/" + std::to_string(counters.year));
+  ui_.PrintLine("units: " + Values(counters.units));
+  ui_.PrintLine("second counters: " + Values(counters.monthly[0]));
+  for (int month = 1; month <= 12; ++month) {
+    ui_.PrintLine("month " + std::to_string(month) + ": " + Values(counters.monthly[month]));
+  }
+  return true;
+}
+
+bool CliCommands::Dial(DeviceLink& link, int extension, const std::string& number) {
+  return link.Dial(extension, number);
+}
+
+bool CliCommands::HangUp(DeviceLink& link, int extension) { return link.HangUp(extension); }
+
+bool CliCommands::Monitor(DeviceLink& link, int seconds) {
+  if (pipe(g_stopPipe) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction oldInt {}, oldTerm {};
+  sigaction(SIGINT, &action, &oldInt);
+  sigaction(SIGTERM, &action, &oldTerm);
+
+  const int timeoutMs =
+      seconds > 0 ? static_cast<int>(GetClock().ToReal(Clock::Duration(seconds * 1000)).count())
+                  : -1;
+  const Clock::TimePoint end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool inputOpen = true;
+  for (;;) {
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      wait = static_cast<int>(left.count());
+    }
+    pollfd fds[2] = {{g_stopPipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    int ready = poll(fds, inputOpen ? 2 : 1, wait);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && fds[0].revents) break;
+    if (inputOpen && ready > 0 && fds[1].revents) {
+      char buffer[256];
+      ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (got <= 0) break;  // end of input
+    }
+  }
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  close(g_stopPipe[0]);
+  close(g_stopPipe[1]);
+  link.IndicationThread().WaitIdle(Clock::Duration(1000));
+  return true;
+}
+
+int CliCommands::Ports() {
+  ComPortMap map = ComPortMap::FromEnvironment();
+  auto entries = map.Entries();
+  if (entries.empty()) ui_.PrintLine("no COM ports");
+  for (const auto& [com, path] : entries) ui_.PrintLine("COM" + std::to_string(com) + " " + path);
+  return kOk;
+}
+
+}  // namespace lumo

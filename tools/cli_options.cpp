@@ -1,0 +1,70 @@
+#include "tools/cli_options.h"
+
+#include <charconv>
+
+namespace lumo {
+
+namespace {
+
+bool ParsePort(const std::string& text, unsigned& port) {
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 9) {
+    return false;
+  }
+  port = value;
+  return true;
+}
+
+}  // namespace
+
+bool CliOptions::Parse(int argc, char** argv, CliOptions& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (options.command.empty() && (arg == "--port" || arg == "-p")) {
+      if (i + 1 >= argc || !ParsePort(argv[i + 1], options.port)) {
+        error = "--port needs a COM port number 1..9";
+        return false;
+      }
+      ++i;
+    } else if (options.command.empty() && arg.rfind("--port=", 0) == 0) {
+      if (!ParsePort(arg.substr(7), options.port)) {
+        error = "--port needs a COM port number 1..9";
+        return false;
+      }
+    } else if (options.command.empty() && (arg == "-v" || arg == "--verbose")) {
+      options.verbose = true;
+    } else if (options.command.empty() && (arg == "-h" || arg == "--help")) {
+      options.command = "help";
+    } else if (options.command.empty()) {
+      options.command = arg;
+    } else {
+      options.arguments.push_back(arg);
+    }
+  }
+  if (options.command.empty()) {
+    error = "no command given";
+    return false;
+  }
+  return true;
+}
+
+std::string CliOptions::Usage() {
+  return "usage: lumo-cli [--port N] [-v] COMMAND [ARGUMENTS]\n"
+         "  --port N          COM port searched first (1..9, default 1)\n"
+         "  -v                show progress and window messages\n"
+         "commands:\n"
+         "  identify          identification of the telephone system\n"
+         "  selftest          result of its self-test\n"
+         "  read-config       MSNs, external lines, call waiting suppression, group call,\n"
+         "                    CLIP/CLIR, diversions\n"
+         "  speed-dials       the speed dial numbers 50..89\n"
+         "  counters          charge counters\n"
+         "  dial EXT NUMBER   dial NUMBER on extension EXT (1..4)\n"
+         "  hangup EXT        hang up extension EXT (1..4)\n"
+         "  monitor [SECONDS] print every device message until Ctrl+C, end of input\n"
+         "                    or the given time\n"
+         "  ports             the COM port mapping\n";
+}
+
+}  // namespace lumo

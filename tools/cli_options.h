@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumo {
+
+// The command line of lumo-cli: [--port N] [-v] COMMAND [ARGUMENTS].
+struct CliOptions {
+  unsigned port = 1;  // the configured COM port, searched first
+  bool verbose = false;
+  std::string command;
+  std::vector<std::string> arguments;
+
+  // False with error set when the command line is not usable.
+  static bool Parse(int argc, char** argv, CliOptions& options, std::string& error);
+  static std::string Usage();
+};
+
+}  // namespace lumo

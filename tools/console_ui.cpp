@@ -1,0 +1,98 @@
+#include "tools/console_ui.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "resources/string_table.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr int kExplanationOffset = 1000;
+
+std::string JoinMessage(const std::string& text, const std::string& explanation) {
+  if (explanation.empty()) return text;
+  if (text.empty()) return explanation;
+  return text + ": " + explanation;
+}
+
+std::string ExtensionPrefix(int extension) {
+  if (extension < 0) return {};
+  return "[" + std::to_string(extension + 1) + "] ";
+}
+
+}  // namespace
+
+ConsoleUi::ConsoleUi(bool verbose)
+    : verbose_(verbose), interactive_(isatty(STDIN_FILENO) == 1) {
+  scope_ = new ScopedUiServices(UiServices{this, this, this, this});
+}
+
+ConsoleUi::~ConsoleUi() { delete scope_; }
+
+int ConsoleUi::ShowMessage(int id, int, int buttons) {
+  return Ask(LoadString(id), LoadString(id + kExplanationOffset), buttons);
+}
+
+int ConsoleUi::ShowMessageText(const std::string& text, const std::string& explanation, int,
+                               int buttons) {
+  return Ask(text, explanation, buttons);
+}
+
+int ConsoleUi::Ask(const std::string& text, const std::string& explanation, int buttons) {
+  {
+    std::lock_guard lock(mutex_);
+    messageShown_ = true;
+  }
+  PrintError(JoinMessage(text, explanation));
+  if (buttons != kButtonsYesNo) return kResultOk;
+  if (!interactive_) {
+    PrintError("(no terminal: answered no)");
+    return kResultNo;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    std::fputs("[s/N] ", stderr);
+    std::fflush(stderr);
+  }
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return kResultNo;
+  bool yes = !answer.empty() && (answer[0] == 's' || answer[0] == 'S' || answer[0] == 'y' ||
+                                 answer[0] == 'Y');
+  return yes ? kResultYes : kResultNo;
+}
+
+void ConsoleUi::ShowProgress(int id, int percent) {
+  if (!verbose_ || id == kProgressClose) return;
+  PrintError(LoadString(id) + " (" + std::to_string(percent) + " %)");
+}
+
+void ConsoleUi::AddEntry(const std::string& text, int extension, int) {
+  PrintLine(ExtensionPrefix(extension) + text);
+}
+
+void ConsoleUi::PostWindowMessage(int message, int extension, std::optional<std::string> text) {
+  if (!verbose_) return;
+  PrintError("window message " + std::to_string(message) + " " + ExtensionPrefix(extension) +
+             (text ? "\"" + *text + "\"" : std::string("-")));
+}
+
+void ConsoleUi::PrintLine(const std::string& line) { Write(stdout, line); }
+
+void ConsoleUi::PrintError(const std::string& line) { Write(stderr, line); }
+
+void ConsoleUi::Write(std::FILE* stream, const std::string& line) {
+  std::lock_guard lock(mutex_);
+  std::fputs(line.c_str(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+bool ConsoleUi::MessageShown() const {
+  std::lock_guard lock(mutex_);
+  return messageShown_;
+}
+
+}  // namespace lumo
