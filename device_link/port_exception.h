@@ -12,6 +12,8 @@ namespace lumo {
 //   259 writing the line settings failed, 512 writing a frame failed,
 //   513 fewer bytes were written than the frame holds, 514 sending through the
 //   CAPI failed, 768 creating the stop signal failed, 4096 building a frame failed.
+// On Linux the reader polls the port, so there are no serial time-outs to set
+// and 257 is never raised; 768 also covers a reader thread that cannot start.
 class CPortException : public std::exception {
  public:
   enum Code : int {
