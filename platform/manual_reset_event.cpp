@@ -3,10 +3,9 @@
 namespace lumo {
 
 void ManualResetEvent::Set() {
-  {
-    std::lock_guard lock(mutex_);
-    set_ = true;
-  }
+  // Notify under the lock: a waiter that wakes up may destroy the event at once.
+  std::lock_guard lock(mutex_);
+  set_ = true;
   cv_.notify_all();
 }
 
