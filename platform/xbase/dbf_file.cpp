@@ -1,0 +1,310 @@
+#include "platform/xbase/dbf_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/xbase/file_io.h"
+
+namespace lumo::xbase {
+
+namespace {
+
+constexpr std::size_t kMaxHeaderBytes = 0x10000;  // the header length is a u16
+constexpr std::size_t kCopyChunk = 1u << 20;
+
+struct LocalDate {
+  int year, month, day;
+};
+
+LocalDate Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+bool TakeLock(int fd, DbfFile::LockMode mode) {
+  int op = (mode == DbfFile::LockMode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  while (::flock(fd, op) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+DbfFile::Status OpenErrorStatus(int error) {
+  return error == ENOENT || error == ENOTDIR ? DbfFile::Status::kNotFound
+                                             : DbfFile::Status::kNoAccess;
+}
+
+void SetStatus(DbfFile::Status* status, DbfFile::Status value) {
+  if (status) *status = value;
+}
+
+}  // namespace
+
+DbfFile::DbfFile(std::string path, int fd, LockMode lockMode, bool readOnly, DbfHeader header,
+                 std::uint32_t count, std::uint64_t fileSize)
+    : path_(std::move(path)),
+      fd_(fd),
+      lockMode_(lockMode),
+      readOnly_(readOnly),
+      header_(std::move(header)),
+      count_(count),
+      fileSize_(fileSize),
+      scratch_(header_.recordLength + 1) {}
+
+DbfFile::~DbfFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, LockMode mode, Status* status) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    SetStatus(status, OpenErrorStatus(errno));
+    return nullptr;
+  }
+  // Only regular files: opening a FIFO or a device could block or consume input.
+  if (!S_ISREG(st.st_mode)) {
+    SetStatus(status, Status::kNotDbase);
+    return nullptr;
+  }
+  // A file without any write permission bit is read-only for every user,
+  // root included, as a read-only file is on other systems.
+  bool readOnly = (st.st_mode & 0222) == 0;
+  int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0 && !readOnly && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    readOnly = true;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    SetStatus(status, OpenErrorStatus(errno));
+    return nullptr;
+  }
+  if (!TakeLock(fd, mode)) {
+    ::close(fd);
+    SetStatus(status, Status::kLocked);
+    return nullptr;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetStatus(status, Status::kNotDbase);
+    return nullptr;
+  }
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  std::vector<std::uint8_t> head(std::min<std::uint64_t>(size, kMaxHeaderBytes));
+  std::optional<DbfHeader> header;
+  if (ReadAt(fd, head.data(), head.size(), 0)) header = DbfHeader::Parse(head);
+  if (!header) {
+    ::close(fd);
+    SetStatus(status, Status::kNotDbase);
+    return nullptr;
+  }
+  // Trust the smaller of the header's count and the records the file holds:
+  // never read past the end, never count a record whose count was not written.
+  const std::uint64_t complete = (size - header->headerLength) / header->recordLength;
+  const auto count = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(header->recordCount, complete));
+  std::unique_ptr<DbfFile> file(new DbfFile(path, fd, mode, readOnly, std::move(*header), count, size));
+  Status loaded = file->LoadImage();
+  SetStatus(status, loaded);
+  if (loaded != Status::kOk) return nullptr;
+  return file;
+}
+
+std::unique_ptr<DbfFile> DbfFile::Create(const std::string& path, const DbfHeader& header,
+                                         LockMode mode, Status* status) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    SetStatus(status, errno == EEXIST ? Status::kExists : OpenErrorStatus(errno));
+    return nullptr;
+  }
+  if (!TakeLock(fd, mode)) {
+    ::close(fd);
+    SetStatus(status, Status::kLocked);
+    return nullptr;
+  }
+  DbfHeader fresh = header;
+  LocalDate today = Today();
+  fresh.updateYear = today.year;
+  fresh.updateMonth = today.month;
+  fresh.updateDay = today.day;
+  fresh.recordCount = 0;
+  std::vector<std::uint8_t> bytes = fresh.Encode();
+  bytes.push_back(DbfHeader::kEndMark);
+  if (!WriteAt(fd, bytes.data(), bytes.size(), 0) || ::fsync(fd) != 0) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    SetStatus(status, Status::kIoError);
+    return nullptr;
+  }
+  SetStatus(status, Status::kOk);
+  std::unique_ptr<DbfFile> file(new DbfFile(path, fd, mode, false, std::move(fresh), 0, bytes.size()));
+  file->imaged_ = true;
+  file->dateStamped_ = true;
+  return file;
+}
+
+DbfFile::Status DbfFile::LoadImage() {
+  const std::uint64_t bytes = static_cast<std::uint64_t>(count_) * header_.recordLength;
+  imaged_ = bytes <= kImageLimit;
+  if (!imaged_) return Status::kOk;
+  image_.resize(bytes);
+  if (!ReadAt(fd_, image_.data(), image_.size(), header_.headerLength)) return Status::kIoError;
+  return Status::kOk;
+}
+
+std::uint64_t DbfFile::RecordOffset(std::uint32_t recno) const {
+  return header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
+}
+
+DbfFile::Status DbfFile::ReadRecord(std::uint32_t recno, std::uint8_t* out) const {
+  if (recno == 0 || recno > count_) return Status::kBadRecord;
+  if (imaged_) {
+    const std::uint8_t* src = image_.data() + static_cast<std::size_t>(recno - 1) * RecordLength();
+    std::copy(src, src + RecordLength(), out);
+    return Status::kOk;
+  }
+  return ReadAt(fd_, out, RecordLength(), RecordOffset(recno)) ? Status::kOk : Status::kIoError;
+}
+
+DbfFile::Status DbfFile::CheckWritable(std::uint32_t recno) const {
+  if (fd_ < 0) return Status::kIoError;
+  if (readOnly_) return Status::kReadOnly;
+  if (recno == 0 || recno > count_) return Status::kBadRecord;
+  return Status::kOk;
+}
+
+DbfFile::Status DbfFile::WriteRecord(std::uint32_t recno, const std::uint8_t* data) {
+  if (Status s = CheckWritable(recno); s != Status::kOk) return s;
+  if (!WriteAt(fd_, data, RecordLength(), RecordOffset(recno))) return Status::kIoError;
+  if (imaged_) {
+    std::copy(data, data + RecordLength(),
+              image_.data() + static_cast<std::size_t>(recno - 1) * RecordLength());
+  }
+  return StampDate();
+}
+
+DbfFile::Status DbfFile::WriteDeletionFlag(std::uint32_t recno, bool deleted) {
+  if (Status s = CheckWritable(recno); s != Status::kOk) return s;
+  const std::uint8_t flag = deleted ? '*' : ' ';
+  if (!WriteAt(fd_, &flag, 1, RecordOffset(recno))) return Status::kIoError;
+  if (imaged_) image_[static_cast<std::size_t>(recno - 1) * RecordLength()] = flag;
+  return StampDate();
+}
+
+DbfFile::Status DbfFile::AppendRecord(const std::uint8_t* data) {
+  if (fd_ < 0) return Status::kIoError;
+  if (readOnly_) return Status::kReadOnly;
+  if (count_ == UINT32_MAX) return Status::kFull;
+  // The record and the end mark first, the count afterwards: a crash between
+  // the two leaves the old count, and the table opens without the new record.
+  const std::uint64_t offset = RecordOffset(count_ + 1);
+  std::copy(data, data + RecordLength(), scratch_.begin());
+  scratch_[RecordLength()] = DbfHeader::kEndMark;
+  if (!WriteAt(fd_, scratch_.data(), scratch_.size(), offset)) return Status::kIoError;
+  if (Status s = WriteDateAndCount(count_ + 1); s != Status::kOk) return s;
+  ++count_;
+  fileSize_ = std::max(fileSize_, offset + scratch_.size());
+  if (imaged_) {
+    if (image_.size() + RecordLength() > kImageLimit) {
+      imaged_ = false;
+      std::vector<std::uint8_t>().swap(image_);
+    } else {
+      image_.insert(image_.end(), data, data + RecordLength());
+    }
+  }
+  return Status::kOk;
+}
+
+DbfFile::Status DbfFile::WriteDateAndCount(std::uint32_t count) {
+  LocalDate today = Today();
+  std::uint8_t bytes[7];
+  DbfHeader::EncodeDateAndCount(bytes, today.year, today.month, today.day, count);
+  if (!WriteAt(fd_, bytes, sizeof bytes, 1)) return Status::kIoError;
+  header_.recordCount = count;
+  dateStamped_ = true;
+  return Status::kOk;
+}
+
+DbfFile::Status DbfFile::StampDate() {
+  if (dateStamped_) return Status::kOk;
+  return WriteDateAndCount(count_);
+}
+
+DbfFile::Status DbfFile::Pack() {
+  if (fd_ < 0) return Status::kIoError;
+  if (readOnly_) return Status::kReadOnly;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return Status::kIoError;
+  std::string tempPath;
+  int temp = CreateSiblingTemp(path_, &tempPath);
+  if (temp < 0) return Status::kNoAccess;
+  auto fail = [&](Status s) {
+    ::close(temp);
+    ::unlink(tempPath.c_str());
+    return s;
+  };
+
+  const std::size_t length = RecordLength();
+  std::vector<std::uint8_t> kept;
+  std::vector<std::uint8_t> chunk;
+  std::uint32_t keptCount = 0;
+  std::uint64_t out = header_.headerLength;
+  const std::uint32_t perChunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, kCopyChunk / length));
+  for (std::uint32_t first = 1; first <= count_; first += perChunk) {
+    const std::uint32_t n = std::min<std::uint32_t>(perChunk, count_ - first + 1);
+    chunk.resize(static_cast<std::size_t>(n) * length);
+    if (imaged_) {
+      const std::uint8_t* src = image_.data() + static_cast<std::size_t>(first - 1) * length;
+      std::copy(src, src + chunk.size(), chunk.begin());
+    } else if (!ReadAt(fd_, chunk.data(), chunk.size(), RecordOffset(first))) {
+      return fail(Status::kIoError);
+    }
+    kept.clear();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint8_t* rec = chunk.data() + static_cast<std::size_t>(i) * length;
+      if (rec[0] == '*') continue;
+      kept.insert(kept.end(), rec, rec + length);
+      ++keptCount;
+    }
+    if (!WriteAt(temp, kept.data(), kept.size(), out)) return fail(Status::kIoError);
+    out += kept.size();
+  }
+  // The header is carried over byte for byte (some writers keep data after the
+  // descriptors); only the date and the record count change.
+  std::vector<std::uint8_t> head(header_.headerLength);
+  if (!ReadAt(fd_, head.data(), head.size(), 0)) return fail(Status::kIoError);
+  LocalDate today = Today();
+  DbfHeader::EncodeDateAndCount(head.data() + 1, today.year, today.month, today.day, keptCount);
+  const std::uint8_t endMark = DbfHeader::kEndMark;
+  if (!WriteAt(temp, head.data(), head.size(), 0) || !WriteAt(temp, &endMark, 1, out) ||
+      ::fchmod(temp, st.st_mode & 07777) != 0 || !TakeLock(temp, lockMode_)) {
+    return fail(Status::kIoError);
+  }
+  // Only root may hand the file back to its owner; the packed table is usable either way.
+  [[maybe_unused]] int owned = ::fchown(temp, st.st_uid, st.st_gid);
+  if (!CommitSibling(temp, tempPath, path_)) return fail(Status::kIoError);
+  ::close(fd_);
+  fd_ = temp;
+  header_.recordCount = keptCount;
+  count_ = keptCount;
+  fileSize_ = out + 1;
+  dateStamped_ = true;
+  return LoadImage();
+}
+
+DbfFile::Status DbfFile::Close() {
+  if (fd_ < 0) return Status::kOk;
+  bool synced = readOnly_ || ::fsync(fd_) == 0;
+  bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  return synced && closed ? Status::kOk : Status::kIoError;
+}
+
+}  // namespace lumo::xbase

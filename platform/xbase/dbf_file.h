@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/dbf_header.h"
+
+namespace lumo::xbase {
+
+// A dBASE table file: the header, and records read and written by number
+// (counting from 1). Every change is written to the file before the call
+// returns (the record, then the header's date and count), so a crash of the
+// program loses nothing that a call reported as stored, and a crash in the
+// middle of a write leaves a table that opens with the records whose count
+// reached the header. The file is synced to the disk on Pack and Close.
+//
+// Tables up to kImageLimit bytes are also kept in memory while open, so that
+// reading every record (the address search on each incoming call) costs no
+// system call per record; larger tables are read from the file.
+class DbfFile {
+ public:
+  enum class Status {
+    kOk,
+    kNotFound,   // no such file
+    kNotDbase,   // not a dBASE III+/IV table (the file is left untouched)
+    kNoAccess,   // the file exists but cannot be opened
+    kLocked,     // another user holds a conflicting lock
+    kExists,     // Create: a file of that name exists already
+    kIoError,    // a read or write failed
+    kReadOnly,   // the file is opened read-only
+    kBadRecord,  // no record of that number
+    kFull,       // the record count cannot grow further
+  };
+  enum class LockMode { kShared, kExclusive };
+
+  static constexpr std::uint64_t kImageLimit = 64u << 20;
+
+  // Opens an existing table. A file whose permission bits allow no writing, or
+  // that the process may not write, is opened read-only. The record count is
+  // the smaller of the header's count and the complete records the file holds.
+  static std::unique_ptr<DbfFile> Open(const std::string& path, LockMode mode, Status* status);
+  // Creates a new, empty table; never replaces an existing file.
+  static std::unique_ptr<DbfFile> Create(const std::string& path, const DbfHeader& header,
+                                         LockMode mode, Status* status);
+
+  ~DbfFile();
+  DbfFile(const DbfFile&) = delete;
+  DbfFile& operator=(const DbfFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  const std::vector<DbfField>& Fields() const { return header_.fields; }
+  std::uint8_t LanguageDriver() const { return header_.languageDriver; }
+  std::size_t RecordLength() const { return header_.recordLength; }
+  std::uint32_t RecordCount() const { return count_; }
+  std::uint64_t FileSize() const { return fileSize_; }
+  bool ReadOnly() const { return readOnly_; }
+
+  // out receives RecordLength() bytes; byte 0 is the deletion flag (' ' or '*').
+  Status ReadRecord(std::uint32_t recno, std::uint8_t* out) const;
+  Status WriteRecord(std::uint32_t recno, const std::uint8_t* data);
+  Status AppendRecord(const std::uint8_t* data);
+  Status WriteDeletionFlag(std::uint32_t recno, bool deleted);
+  // Removes every record flagged deleted. The packed table is written beside
+  // the old one and renamed over it, so a crash leaves either table whole.
+  Status Pack();
+  // Syncs to the disk and closes the file; nothing works afterwards.
+  Status Close();
+
+ private:
+  DbfFile(std::string path, int fd, LockMode lockMode, bool readOnly, DbfHeader header,
+          std::uint32_t count, std::uint64_t fileSize);
+  std::uint64_t RecordOffset(std::uint32_t recno) const;
+  Status LoadImage();
+  Status WriteDateAndCount(std::uint32_t count);
+  Status StampDate();
+  Status CheckWritable(std::uint32_t recno) const;
+
+  std::string path_;
+  int fd_ = -1;
+  LockMode lockMode_ = LockMode::kShared;
+  bool readOnly_ = false;
+  DbfHeader header_;
+  std::uint32_t count_ = 0;
+  std::uint64_t fileSize_ = 0;
+  bool dateStamped_ = false;
+  bool imaged_ = false;
+  std::vector<std::uint8_t> image_;    // count_ records when imaged_
+  std::vector<std::uint8_t> scratch_;  // a record and the end mark
+};
+
+}  // namespace lumo::xbase

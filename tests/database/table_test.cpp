@@ -1,0 +1,474 @@
+#include "database/table.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/index_file.h"
+#include "tests/database/table_files.h"
+
+namespace lumo::db {
+namespace {
+
+using test::ReadWholeFile;
+using test::WriteWholeFile;
+
+std::vector<FieldInfo> Schema() {
+  FieldInfo name;
+  name.name = "NAME";
+  name.type = 'C';
+  name.width = 10;
+  FieldInfo count;
+  count.name = "COUNT";
+  count.type = 'N';
+  count.width = 6;
+  return {name, count};
+}
+
+TagInfo NameTag(bool unique) {
+  TagInfo tag;
+  tag.name = "T_NAME";
+  tag.keyField = "NAME";
+  tag.unique = unique;
+  return tag;
+}
+
+class TableTest : public ::testing::Test {
+ protected:
+  test::ScratchDir dir_;
+  std::string path_ = dir_.File("t.dbf");
+  std::string indexPath_ = dir_.File("t.lumoidx");
+  Context context_;
+
+  std::unique_ptr<Table> CreateWith(const std::vector<std::string>& names, bool unique = false) {
+    auto table = Table::Create(context_, path_, Schema());
+    EXPECT_NE(table, nullptr);
+    EXPECT_NE(table->CreateIndex(NameTag(unique)), nullptr);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(Add(*table, names[i], static_cast<long>(i + 1)), kOk);
+    }
+    return table;
+  }
+  static int Add(Table& table, const std::string& name, long count) {
+    table.AppendStart();
+    table.FindField("NAME")->AssignBytes(name);
+    table.FindField("COUNT")->AssignLong(count);
+    return table.Append();
+  }
+  static std::vector<std::string> NamesInOrder(Table& table) {
+    std::vector<std::string> names;
+    for (int rc = table.Top(); rc == kOk; rc = table.Skip(1)) {
+      names.emplace_back(table.FindField("NAME")->TrimmedBytes());
+    }
+    return names;
+  }
+  std::unique_ptr<Table> Reopen() {
+    auto table = Table::Open(context_, path_);
+    EXPECT_NE(table, nullptr) << context_.ErrorCode();
+    return table;
+  }
+};
+
+TEST_F(TableTest, WritesAPlainDbaseFile) {
+  {
+    auto table = CreateWith({"Ana", "Bea"});
+    ASSERT_EQ(table->Go(1), kOk);
+    ASSERT_EQ(table->Delete(), kOk);
+    ASSERT_EQ(table->Close(), kOk);
+  }
+  const std::string f = ReadWholeFile(path_);
+  ASSERT_EQ(f.size(), 32u + 2 * 32 + 1 + 2 * 17 + 1);
+  EXPECT_EQ(f[0], 0x03);
+  EXPECT_EQ(std::memcmp(f.data() + 4, "\x02\0\0\0", 4), 0);  // record count
+  EXPECT_EQ(std::memcmp(f.data() + 8, "\x61\x00\x11\x00", 4), 0);  // 97 and 17
+  EXPECT_EQ(f[28], 0);  // no .mdx
+  EXPECT_EQ(f[29], 0x02);  // code page 850
+  EXPECT_EQ(f.substr(32, 5), std::string("NAME\0", 5));
+  EXPECT_EQ(f[32 + 11], 'C');
+  EXPECT_EQ(f[32 + 16], 10);
+  EXPECT_EQ(f[32 + 31], 0);  // no .mdx tag
+  EXPECT_EQ(f[64 + 11], 'N');
+  EXPECT_EQ(f[64 + 16], 6);
+  EXPECT_EQ(f[96], 0x0D);
+  EXPECT_EQ(f.substr(97, 17), "*Ana            1");
+  EXPECT_EQ(f.substr(114, 17), " Bea            2");
+  EXPECT_EQ(f.back(), 0x1A);
+}
+
+TEST_F(TableTest, UniqueTagRefusesASecondKeyAndStoresNothing) {
+  auto table = CreateWith({"Ana", "Bea"}, true);
+  EXPECT_EQ(Add(*table, "Ana", 9), kUnique);
+  EXPECT_EQ(table->RecCount(), 2);
+  ASSERT_EQ(table->Go(2), kOk);
+  table->FindField("NAME")->AssignBytes("Ana");
+  EXPECT_EQ(table->WriteLow(2), kUnique);
+  // Rewriting a record with its own key is no clash.
+  ASSERT_EQ(table->Go(1), kOk);
+  table->FindField("COUNT")->AssignLong(7);
+  EXPECT_EQ(table->WriteLow(1), kOk);
+  EXPECT_EQ(context_.ErrorCode(), 0);
+  table->SelectTag(table->OpenedIndex()->FindTag("t_name"));
+  EXPECT_EQ(NamesInOrder(*table), (std::vector<std::string>{"Ana", "Bea"}));
+  ASSERT_EQ(table->Close(), kOk);
+  EXPECT_EQ(ReadWholeFile(path_).substr(97 + 17, 17), " Bea            2");
+}
+
+TEST_F(TableTest, TagOrdersByUnsignedBytesThenRecordNumber) {
+  // 0x81 is u-umlaut in code page 850: it sorts after every ASCII letter.
+  auto table = CreateWith({"b", "\x81" "ber", "a", "B", "b"});
+  table->SelectTag(&table->OpenedIndex()->OnlyTag());
+  std::vector<long> order;
+  for (int rc = table->Top(); rc == kOk; rc = table->Skip(1)) order.push_back(table->RecNo());
+  EXPECT_EQ(order, (std::vector<long>{4, 3, 1, 5, 2}));
+  EXPECT_TRUE(table->Eof());
+  EXPECT_EQ(table->Skip(1), kEof);
+  EXPECT_EQ(table->Skip(-1), kOk);
+  EXPECT_EQ(table->RecNo(), 2);
+  ASSERT_EQ(table->Go(1), kOk);  // skipping goes on from wherever Go went
+  EXPECT_EQ(table->Skip(1), kOk);
+  EXPECT_EQ(table->RecNo(), 5);
+}
+
+TEST_F(TableTest, SeekFindsTheFirstKeyBeginningWithTheText) {
+  auto table = CreateWith({"Maria", "Mario", "Marta", "Zoe"});
+  EXPECT_EQ(table->Seek("Mar"), kErrorNoTag);
+  table->SelectTag(&table->OpenedIndex()->OnlyTag());
+  struct Case {
+    const char* text;
+    int result;
+    long recno;
+  } cases[] = {{"Mar", kOk, 1},   {"Mario", kOk, 2}, {"Mart", kOk, 3}, {"", kOk, 1},
+               {"Marz", kAfter, 4}, {"A", kAfter, 1}, {"Zz", kEof, 5},
+               {"Maria     x", kAfter, 2}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(table->Seek(c.text), c.result) << c.text;
+    EXPECT_EQ(table->RecNo(), c.recno) << c.text;
+  }
+}
+
+TEST_F(TableTest, IndexFileIsReusedAndRebuiltWhenTheTableChangedBehindIt) {
+  CreateWith({"Carl", "Anna", "Bert"}).reset();
+  ASSERT_TRUE(std::filesystem::exists(indexPath_));
+  struct Change {
+    const char* what;
+    std::function<void(std::string&)> apply;
+    std::vector<std::string> order;
+  } changes[] = {
+      {"nothing", [](std::string&) {}, {"Anna", "Bert", "Carl"}},
+      {"a key rewritten in place",
+       [](std::string& f) { f.replace(97 + 17 + 1, 4, "Dora"); },  // Anna -> Dora
+       {"Bert", "Carl", "Dora"}},
+      {"a record appended with the count",
+       [](std::string& f) {
+         f.insert(f.size() - 1, " Abel       9");
+         f.insert(f.size() - 1, std::string(4, ' '));
+         f[4] = 4;
+       },
+       {"Abel", "Bert", "Carl", "Dora"}},
+  };
+  for (const Change& change : changes) {
+    std::string bytes = ReadWholeFile(path_);
+    change.apply(bytes);
+    WriteWholeFile(path_, bytes);
+    auto table = Reopen();
+    Index* index = table->OpenIndex();
+    ASSERT_NE(index, nullptr) << change.what;
+    table->SelectTag(index->FindTag("T_NAME"));
+    EXPECT_EQ(NamesInOrder(*table), change.order) << change.what;
+  }
+}
+
+TEST_F(TableTest, MissingOrDamagedIndexGivesNoIndex) {
+  CreateWith({"Anna"}).reset();
+  std::filesystem::remove(indexPath_);
+  auto table = Reopen();
+  EXPECT_EQ(table->OpenIndex(), nullptr);
+  EXPECT_EQ(context_.ErrorCode(), kErrorOpen);
+  context_.SetErrorCode(0);
+  table.reset();
+
+  WriteWholeFile(indexPath_, "LUMOIDX1 but then nothing that checks out");
+  table = Reopen();
+  EXPECT_EQ(table->OpenIndex(), nullptr);
+  EXPECT_EQ(context_.ErrorCode(), kErrorOpen);
+  // Our own damaged file is replaced by a new index.
+  ASSERT_NE(table->CreateIndex(NameTag(false)), nullptr);
+  table.reset();
+  table = Reopen();
+  EXPECT_NE(table->OpenIndex(), nullptr);
+}
+
+TEST_F(TableTest, FileOfAnotherFormatUnderTheIndexNameIsNeverTouched) {
+  const std::string foreign = "MDX-like data of another program";
+  WriteWholeFile(indexPath_, foreign);
+  auto table = CreateWith({"Bert", "Anna"}, true);
+  Index* index = table->OpenedIndex();
+  ASSERT_NE(index, nullptr);
+  EXPECT_FALSE(index->Stored());
+  table->SelectTag(&index->OnlyTag());
+  EXPECT_EQ(NamesInOrder(*table), (std::vector<std::string>{"Anna", "Bert"}));
+  EXPECT_EQ(Add(*table, "Anna", 3), kUnique);
+  ASSERT_EQ(table->Close(), kOk);
+  EXPECT_EQ(ReadWholeFile(indexPath_), foreign);
+  table = Reopen();
+  EXPECT_EQ(table->OpenIndex(), nullptr);
+  EXPECT_EQ(context_.ErrorCode(), kErrorOpen);
+}
+
+TEST_F(TableTest, UniqueIndexOverRepeatedKeysKeepsTheFirstRecordOfEach) {
+  CreateWith({"Anna", "Bert", "Anna"}).reset();  // duplicates allowed here
+  auto table = Reopen();
+  ASSERT_NE(table->CreateIndex(NameTag(true)), nullptr);
+  table->SelectTag(&table->OpenedIndex()->OnlyTag());
+  std::vector<long> order;
+  for (int rc = table->Top(); rc == kOk; rc = table->Skip(1)) order.push_back(table->RecNo());
+  EXPECT_EQ(order, (std::vector<long>{1, 2}));
+  EXPECT_EQ(table->RecCount(), 3);  // record 3 stays in the file
+  // Renaming the left-out record to a free key puts it into the tag.
+  ASSERT_EQ(table->Go(3), kOk);
+  table->FindField("NAME")->AssignBytes("Cleo");
+  EXPECT_EQ(table->WriteLow(3), kOk);
+  EXPECT_EQ(NamesInOrder(*table), (std::vector<std::string>{"Anna", "Bert", "Cleo"}));
+}
+
+TEST_F(TableTest, PackRemovesMarkedRecordsAndRebuildsTheIndex) {
+  auto table = CreateWith({"Dora", "Carl", "Bert", "Anna"});
+  for (long r : {1L, 3L}) {
+    ASSERT_EQ(table->Go(r), kOk);
+    ASSERT_EQ(table->Delete(), kOk);
+  }
+  ASSERT_EQ(table->Go(2), kOk);
+  EXPECT_FALSE(table->Deleted());
+  ASSERT_EQ(table->Pack(), kOk);
+  EXPECT_EQ(table->RecCount(), 2);
+  table->SelectTag(&table->OpenedIndex()->OnlyTag());
+  EXPECT_EQ(NamesInOrder(*table), (std::vector<std::string>{"Anna", "Carl"}));
+  ASSERT_EQ(table->Go(1), kOk);
+  EXPECT_EQ(table->FindField("NAME")->TrimmedBytes(), "Carl");
+  ASSERT_EQ(table->Close(), kOk);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);  // the table and its index; no temporary file left
+  table = Reopen();
+  EXPECT_EQ(table->RecCount(), 2);
+  ASSERT_NE(table->OpenIndex(), nullptr);
+}
+
+TEST_F(TableTest, AppendedRecordSurvivesACrashOfTheProgram) {
+  CreateWith({"Anna"}).reset();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Context context;
+    auto table = Table::Open(context, path_);
+    if (!table || !table->OpenIndex() || Add(*table, "Bert", 2) != kOk) ::_exit(1);
+    table->FindField("NAME")->AssignBytes("Cleo");
+    if (table->WriteLow(1) != kOk) ::_exit(1);
+    ::_exit(0);  // no close, no index saved
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto table = Reopen();
+  EXPECT_EQ(table->RecCount(), 2);
+  Index* index = table->OpenIndex();  // stale: built again
+  ASSERT_NE(index, nullptr);
+  table->SelectTag(&index->OnlyTag());
+  EXPECT_EQ(NamesInOrder(*table), (std::vector<std::string>{"Bert", "Cleo"}));
+}
+
+TEST_F(TableTest, RecordWrittenWithoutItsCountIsNotCounted) {
+  // What a crash between writing a record and its count leaves behind.
+  CreateWith({"Anna"}).reset();
+  std::string bytes = ReadWholeFile(path_);
+  bytes.insert(bytes.size() - 1, " Bert           2");
+  WriteWholeFile(path_, bytes);
+  auto table = Reopen();
+  EXPECT_EQ(table->RecCount(), 1);
+  EXPECT_EQ(Add(*table, "Cleo", 3), kOk);
+  ASSERT_EQ(table->Go(2), kOk);
+  EXPECT_EQ(table->FindField("NAME")->TrimmedBytes(), "Cleo");
+}
+
+std::string With(const std::string& bytes, std::size_t at, char value) {
+  std::string f = bytes;
+  f.replace(at, 1, 1, value);
+  return f;
+}
+
+struct BadFile {
+  const char* what;
+  std::function<std::string(std::string)> make;
+};
+
+TEST_F(TableTest, FileThatIsNotATableFailsToOpenAndIsLeftUntouched) {
+  CreateWith({"Anna", "Bert"}).reset();
+  const std::string good = ReadWholeFile(path_);
+  const BadFile cases[] = {
+      {"empty", [](std::string) { return std::string(); }},
+      {"text", [](std::string) { return std::string("Name;Telefon\nAnna;123\n"); }},
+      {"header cut", [](std::string f) { return f.substr(0, 60); }},
+      {"FoxPro version", [](std::string f) { return With(f, 0, 0x30); }},
+      {"no terminator", [](std::string f) { return With(f, 96, 'X'); }},
+      {"zero-width field", [](std::string f) { return With(f, 32 + 16, 0); }},
+      {"field name without end", [](std::string f) {
+         f.replace(32, 11, "ABCDEFGHIJK");
+         return f;
+       }},
+      {"fields longer than the record", [](std::string f) { return With(f, 10, 5); }},
+      {"header length past the end", [](std::string f) { return With(f, 9, 0x7F); }},
+      {"binary garbage", [](std::string f) {
+         for (std::size_t i = 0; i < f.size(); ++i) f[i] = static_cast<char>(i * 37 + 11);
+         return f;
+       }},
+  };
+  for (const BadFile& c : cases) {
+    const std::string bytes = c.make(good);
+    WriteWholeFile(path_, bytes);
+    context_.SetErrorCode(0);
+    EXPECT_EQ(Table::Open(context_, path_), nullptr) << c.what;
+    EXPECT_EQ(context_.ErrorCode(), kErrorFormat) << c.what;
+    EXPECT_EQ(ReadWholeFile(path_), bytes) << c.what;
+  }
+  context_.SetErrorCode(0);
+  EXPECT_EQ(Table::Open(context_, dir_.File("none.dbf")), nullptr);
+  EXPECT_EQ(context_.ErrorCode(), kErrorOpen);
+  context_.SetErrorCode(0);
+  EXPECT_EQ(Table::Open(context_, dir_.Path().string()), nullptr);  // a directory
+  EXPECT_EQ(context_.ErrorCode(), kErrorFormat);
+  EXPECT_EQ(Table::Create(context_, path_, Schema()), nullptr);  // never replaces a file
+  EXPECT_EQ(context_.ErrorCode(), kErrorCreate);
+}
+
+TEST_F(TableTest, RecordCountIsTheSmallerOfHeaderAndFile) {
+  CreateWith({"Anna", "Bert", "Cleo"}).reset();
+  const std::string good = ReadWholeFile(path_);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    long count;
+  } cases[] = {
+      {"last record cut", good.substr(0, 97 + 2 * 17 + 5), 2},
+      {"end mark missing", good.substr(0, good.size() - 1), 3},
+      {"header counts more", std::string(good).replace(4, 1, "\x09"), 3},
+      {"header counts less", std::string(good).replace(4, 1, "\x01"), 1},
+      {"header counts 4 billion", std::string(good).replace(4, 4, "\xFF\xFF\xFF\xFF"), 3},
+  };
+  for (const Case& c : cases) {
+    WriteWholeFile(path_, c.bytes);
+    auto table = Reopen();
+    ASSERT_NE(table, nullptr) << c.what;
+    EXPECT_EQ(table->RecCount(), c.count) << c.what;
+    EXPECT_EQ(table->Go(c.count + 1), kErrorRecord) << c.what;
+    ASSERT_EQ(table->Go(c.count), kOk) << c.what;
+    context_.SetErrorCode(0);
+    Index* index = table->OpenIndex();  // stale: rebuilt over the records there are
+    ASSERT_NE(index, nullptr) << c.what;
+    EXPECT_EQ(static_cast<long>(index->OnlyTag().Keys().Size()), c.count) << c.what;
+  }
+}
+
+TEST_F(TableTest, ReadOnlyTableReadsButRefusesEveryWrite) {
+  CreateWith({"Anna"}).reset();
+  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+  const std::string before = ReadWholeFile(path_);
+  auto table = Reopen();
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->ReadOnly());
+  ASSERT_EQ(table->Go(1), kOk);
+  EXPECT_EQ(table->FindField("NAME")->TrimmedBytes(), "Anna");
+  EXPECT_EQ(table->WriteLow(1), kErrorReadOnly);
+  EXPECT_EQ(table->Delete(), kErrorReadOnly);
+  EXPECT_EQ(Add(*table, "Bert", 2), kErrorReadOnly);
+  EXPECT_EQ(table->Pack(), kErrorReadOnly);
+  EXPECT_EQ(context_.ErrorCode(), kErrorReadOnly);
+  EXPECT_NE(table->OpenIndex(), nullptr);
+  EXPECT_EQ(table->Close(), kOk);
+  EXPECT_EQ(ReadWholeFile(path_), before);
+}
+
+TEST_F(TableTest, ExclusiveAccessConflictsWithAnyOtherUser) {
+  CreateWith({"Anna"}).reset();
+  auto shared = Reopen();
+  context_.SetAccessMode(Context::kAccessExclusive);
+  EXPECT_EQ(Table::Open(context_, path_), nullptr);
+  EXPECT_EQ(context_.ErrorCode(), kErrorAccess);
+  shared.reset();
+  EXPECT_NE(Table::Open(context_, path_), nullptr);
+}
+
+TEST_F(TableTest, AnotherToolsTableWithExtraHeaderBytesOpensAndPacks) {
+  // Header with the terminator followed by padding, as some writers leave it,
+  // and a record longer than its fields.
+  std::string f(32, '\0');
+  f[0] = 0x03;
+  f[1] = 99;
+  f[2] = 12;
+  f[3] = 31;
+  f[4] = 2;
+  f[8] = 32 + 32 + 1 + 3;  // header length with 3 padding bytes
+  f[10] = 1 + 4 + 2;       // record length with 2 bytes no field describes
+  std::string d(32, '\0');
+  d.replace(0, 2, "ID");
+  d[11] = 'C';
+  d[16] = 4;
+  f += d;
+  f += "\x0D" "abc";
+  f += "*ab  xx";
+  f += " cd  yy";
+  WriteWholeFile(path_, f);  // no end mark
+  auto table = Reopen();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->RecCount(), 2);
+  ASSERT_EQ(table->Go(2), kOk);
+  EXPECT_EQ(table->FindField("id")->TrimmedBytes(), "cd");
+  ASSERT_EQ(table->Pack(), kOk);
+  ASSERT_EQ(table->Close(), kOk);
+  const std::string packed = ReadWholeFile(path_);
+  EXPECT_EQ(packed.substr(64, 4), "\x0D" "abc");
+  EXPECT_EQ(packed.substr(68), std::string(" cd  yy") + "\x1A");
+}
+
+TEST(FieldTest, TextAndNumbersInTheFieldWidth) {
+  std::vector<std::uint8_t> record(1 + 5 + 6, '#');
+  Field text(&record, {"T", 'C', 5, 0, 1});
+  Field number(&record, {"N", 'N', 6, 0, 6});
+  Field money(&record, {"M", 'N', 6, 2, 6});
+  text.AssignBytes("abcdefgh");
+  EXPECT_EQ(text.Bytes(), "abcde");
+  text.AssignBytes("ab");
+  EXPECT_EQ(text.Bytes(), "ab   ");
+  EXPECT_EQ(text.TrimmedBytes(), "ab");
+  EXPECT_TRUE(number.AssignLong(-12345));
+  EXPECT_EQ(number.Bytes(), "-12345");
+  EXPECT_FALSE(number.AssignLong(1234567));
+  EXPECT_EQ(number.Bytes(), "-12345");  // unchanged
+  EXPECT_EQ(record[0], '#');
+  // Under a locale with a decimal comma the file still gets a point.
+  const char* old = std::setlocale(LC_ALL, "de_DE.UTF-8");
+  EXPECT_TRUE(money.AssignLong(42));
+  EXPECT_EQ(money.Bytes(), " 42.00");
+  std::setlocale(LC_ALL, old ? "C" : "C");
+  struct Case {
+    const char* bytes;
+    long value;
+  } cases[] = {{"    42", 42}, {"-7    ", -7}, {"+3", 3}, {"12.50 ", 12}, {"      ", 0},
+               {"abc   ", 0},  {"*****", 0},  {"9x", 9}};
+  for (const Case& c : cases) {
+    number.AssignBytes(c.bytes);
+    EXPECT_EQ(number.Long(), c.value) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace lumo::db
