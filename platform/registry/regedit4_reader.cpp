@@ -57,17 +57,19 @@ std::optional<std::uint32_t> ParseHexNumber(std::string_view digits, std::size_t
 std::optional<std::string> TakeQuoted(std::string_view& text) {
   std::string out;
   std::size_t i = 1;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') break;
-    if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '"')) {
-      out.push_back(text[++i]);
-      continue;
+  for (;;) {
+    std::size_t special = text.find_first_of("\\\"", i);
+    if (special == std::string_view::npos) return std::nullopt;
+    out.append(text.substr(i, special - i));
+    i = special + 1;
+    if (text[special] == '"') break;
+    if (i < text.size() && (text[i] == '\\' || text[i] == '"')) {
+      out.push_back(text[i++]);
+    } else {
+      out.push_back('\\');  // not an escape: the backslash stands for itself
     }
-    out.push_back(c);
   }
-  if (i >= text.size()) return std::nullopt;
-  text.remove_prefix(i + 1);
+  text.remove_prefix(i);
   return out;
 }
 

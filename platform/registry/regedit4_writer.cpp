@@ -40,14 +40,16 @@ bool IsPlainText(const RegistryValue& value) {
 
 void AppendHexList(std::string& out, std::size_t lineStart,
                    const std::vector<std::uint8_t>& bytes) {
+  constexpr std::size_t kIndent = 2;
   std::size_t column = out.size() - lineStart;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bool more = i + 1 < bytes.size();
     std::string token = Hex(bytes[i], 2);
-    if (i + 1 < bytes.size()) token.push_back(',');
-    // Room for the token and, if more follow, the continuation backslash.
-    if (i > 0 && column + token.size() + 1 > kMaxColumns) {
-      out.append("\\").append(kLineEnd).append("  ");
-      column = 2;
+    if (more) token.push_back(',');
+    // A token that is followed by more must leave room for the backslash.
+    if (column > kIndent && column + token.size() + (more ? 1 : 0) > kMaxColumns) {
+      out.append("\\").append(kLineEnd).append(kIndent, ' ');
+      column = kIndent;
     }
     out.append(token);
     column += token.size();
