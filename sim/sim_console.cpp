@@ -1,0 +1,145 @@
+#include "sim/sim_console.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "resources/string_table.h"
+
+namespace lumo::sim {
+
+namespace {
+
+enum Text {
+  kCommands = 20151,
+  kUnknownCommand = 20152,
+  kBadArguments = 20153,
+  kNotNow = 20154,
+  kDone = 20158,
+  kSilence = 20159,
+  kPhaseIdle = 20160,
+  kExtensionText = 20167,
+  kCallWaitingText = 20168,
+  kRequestsText = 20169,
+  kAcksText = 20170,
+  kBadFramesText = 20171,
+  kOn = 20172,
+  kOff = 20173,
+};
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+bool ParseInt(const std::string& text, int* value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && ptr == end;
+}
+
+// EXT on the command line is the extension number 1..4.
+bool ParseExtension(const std::string& text, int* index) {
+  int number = 0;
+  if (!ParseInt(text, &number) || number < 1 || number > 4) return false;
+  *index = number - 1;
+  return true;
+}
+
+std::string Caller(const std::string& text) { return text == "-" ? std::string() : text; }
+
+int PhaseText(CallModel::Phase phase) { return kPhaseIdle + static_cast<int>(phase); }
+
+}  // namespace
+
+bool SimConsole::Execute(const std::string& line) {
+  const std::vector<std::string> words = Words(line);
+  if (words.empty()) return true;
+  const std::string& command = words[0];
+  auto bad = [&] { out_ << LoadString(kBadArguments) << ' ' << line << '\n'; };
+  auto result = [&](bool done) { out_ << LoadString(done ? kDone : kNotNow) << '\n'; };
+
+  if (command == "quit" || command == "exit") return false;
+  if (command == "help") {
+    out_ << LoadString(kCommands) << '\n';
+    return true;
+  }
+  if (command == "status") {
+    PrintStatus();
+    return true;
+  }
+  if (command == "silent") {
+    if (words.size() != 2 || (words[1] != "on" && words[1] != "off")) {
+      bad();
+      return true;
+    }
+    const bool on = words[1] == "on";
+    device_.SetFailure(-1, on ? SimFailure::kSilent : SimFailure::kNone);
+    out_ << LoadString(kSilence) << ' ' << LoadString(on ? kOn : kOff) << '\n';
+    return true;
+  }
+
+  // Commands with an extension: name, word count, event.
+  using Event = std::function<bool(int ext)>;
+  int ext = 0;
+  const bool haveExt = words.size() >= 2 && ParseExtension(words[1], &ext);
+  std::map<std::string, std::pair<std::size_t, Event>> events = {
+      {"ring", {3, [&](int e) { return device_.RingExtension(e, Caller(words[2])); }}},
+      {"answer", {2, [&](int e) { return device_.Answer(e); }}},
+      {"hangup", {2, [&](int e) { return device_.HangUp(e); }}},
+      {"waiting", {3, [&](int e) { return device_.CallWaiting(e, Caller(words[2])); }}},
+      {"unplug", {2, [&](int e) { return device_.SetPresent(e, false); }}},
+      {"plug", {2, [&](int e) { return device_.SetPresent(e, true); }}},
+  };
+  if (command == "endcall") {
+    int units = 0;
+    int seconds = 0;
+    if (words.size() != 5 || !haveExt || !ParseInt(words[2], &units) ||
+        !ParseInt(words[3], &seconds) || units < 0 || seconds < 0) {
+      bad();
+      return true;
+    }
+    result(device_.EndCall(ext, units, seconds, Caller(words[4])));
+    return true;
+  }
+  auto it = events.find(command);
+  if (it == events.end()) {
+    out_ << LoadString(kUnknownCommand) << ' ' << command << '\n';
+    return true;
+  }
+  if (words.size() != it->second.first || !haveExt) {
+    bad();
+    return true;
+  }
+  result(it->second.second(ext));
+  return true;
+}
+
+void SimConsole::PrintStatus() {
+  for (int e = 0; e < 4; ++e) {
+    const ExtensionStatus status = device_.Extension(e);
+    out_ << LoadString(kExtensionText) << ' ' << e + 1 << ": "
+         << LoadString(PhaseText(device_.ExtensionPhase(e))) << " (" << int(status.status1) << ','
+         << int(status.status2) << ',' << int(status.status3) << ')';
+    if (!status.name.empty()) out_ << ' ' << status.name;
+    if (device_.CallWaitingActive(e)) out_ << ", " << LoadString(kCallWaitingText);
+    out_ << '\n';
+  }
+  int requests = 0;
+  int acks = 0;
+  for (int code = 0; code < 256; ++code) {
+    if (code & 0x40) {
+      acks += device_.AcksReceived(code);
+    } else {
+      requests += device_.SendsReceived(code);
+    }
+  }
+  out_ << LoadString(kRequestsText) << ' ' << requests << "  " << LoadString(kAcksText) << ' '
+       << acks << "  " << LoadString(kBadFramesText) << ' ' << device_.BadFramesReceived() << '\n';
+}
+
+}  // namespace lumo::sim
