@@ -1,0 +1,406 @@
+#include "addressbook/address_table.h"
+
+#include <strings.h>
+
+#include "addressbook/password_scrambler.h"
+#include "dialing/number_filter.h"
+#include "platform/code_page.h"
+
+namespace lumo {
+
+namespace {
+
+struct AddressField {
+  const char* name;
+  int width;
+  AddressRecord::Slot slot;
+  bool scrambled;
+};
+
+// The fields in file order, all character fields without decimals.
+constexpr std::array<AddressField, AddressRecord::kSlotCount> kAddressFields = {{
+    {"BEZCHNG", 40, AddressRecord::kDesignation, false},
+    {"FIRMA", 40, AddressRecord::kCompany, false},
+    {"NAME", 40, AddressRecord::kSurname, false},
+    {"VORNAME", 40, AddressRecord::kFirstName, false},
+    {"ABTEILUNG", 40, AddressRecord::kDepartment, false},
+    {"STRASSE", 40, AddressRecord::kStreet, false},
+    {"PLZ", 10, AddressRecord::kPostalCode, false},
+    {"ORT", 40, AddressRecord::kPlace, false},
+    {"KOMMENT", 80, AddressRecord::kComment, false},
+    {"TELEFON", 64, AddressRecord::kTelephone, false},
+    {"TELEFAX", 64, AddressRecord::kFax, false},
+    {"TRANSFER", 64, AddressRecord::kTransferNumber, false},
+    {"TERMINAL", 64, AddressRecord::kTerminalNumber, false},
+    {"BENUTZER", 12, AddressRecord::kUser, false},
+    {"PASSWORT", 12, AddressRecord::kPassword, true},
+    {"TRANSPROT", 1, AddressRecord::kTransferProtocol, false},
+    {"TERMMODE", 40, AddressRecord::kTerminalMode, false},
+    {"NOTIZEN", 254, AddressRecord::kNotes, false},
+}};
+constexpr std::size_t kDesignationField = 0;
+constexpr std::size_t kTelephoneField = 9;
+constexpr std::size_t kFaxField = 10;
+
+std::vector<db::FieldInfo> TableFields() {
+  std::vector<db::FieldInfo> fields;
+  for (const AddressField& f : kAddressFields) {
+    db::FieldInfo info;
+    info.name = f.name;
+    info.type = 'C';
+    info.width = static_cast<std::uint8_t>(f.width);
+    fields.push_back(info);
+  }
+  return fields;
+}
+
+db::TagInfo DesignationTag() {
+  db::TagInfo tag;
+  tag.name = AddressTable::kTagName;
+  tag.keyField = kAddressFields[kDesignationField].name;
+  tag.unique = true;
+  return tag;
+}
+
+}  // namespace
+
+AddressTable::AddressTable() = default;
+
+AddressTable::~AddressTable() {
+  if (table_) table_->Close();
+}
+
+// ---- Open and close ----
+
+bool AddressTable::Open(const std::string& path) {
+  if (table_) {
+    table_->Close();
+    table_.reset();
+    open_ = false;
+  }
+  path_ = path;
+  context_.SetAccessMode(db::Context::kAccessShared);
+  table_ = db::Table::Open(context_, path_);
+  if (!table_) {
+    const int error = context_.ErrorCode();
+    ResetError();
+    // Only a missing file is created; a file that exists but does not open
+    // (another format, no access) is never replaced.
+    if (error != db::kErrorOpen || !CreateTable() || !ReopenShared()) {
+      FailOpen();
+      return false;
+    }
+  }
+  LookUpFields();
+  if (fields_[kDesignationField] == nullptr) {
+    FailOpen();
+    return false;
+  }
+  db::Index* index = table_->OpenIndex();
+  if (index == nullptr) {
+    const int error = context_.ErrorCode();
+    ResetError();
+    if (error != db::kErrorOpen || !RebuildIndex()) {
+      FailOpen();
+      return false;
+    }
+    index = table_->OpenedIndex();
+  }
+  tag_ = index->FindTag(kTagName);
+  if (!TagUsable(tag_)) {
+    if (!RebuildIndex()) {
+      FailOpen();
+      return false;
+    }
+    tag_ = table_->OpenedIndex()->FindTag(kTagName);
+    if (!TagUsable(tag_)) {
+      FailOpen();
+      return false;
+    }
+  }
+  table_->SelectTag(tag_);
+  LookUpFields();
+  if (table_->Top() == db::kOk) {
+    ReadFields(current_);
+  } else {
+    current_.Clear();
+  }
+  ResetError();
+  open_ = true;
+  return true;
+}
+
+// The tag must be unique, unfiltered and keyed on the designation.
+bool AddressTable::TagUsable(db::Tag* tag) const {
+  return tag != nullptr && tag->Unique() == db::kUnique && tag->Filter().empty() &&
+         ::strcasecmp(tag->Expression().c_str(), kAddressFields[kDesignationField].name) == 0;
+}
+
+bool AddressTable::CreateTable() {
+  context_.SetAccessMode(db::Context::kAccessExclusive);
+  table_ = db::Table::Create(context_, path_, TableFields());
+  const bool created = table_ && table_->CreateIndex(DesignationTag()) != nullptr;
+  if (table_) {
+    table_->CloseIndex();
+    table_->Close();
+    table_.reset();
+  }
+  context_.SetAccessMode(db::Context::kAccessShared);
+  ResetError();
+  return created;
+}
+
+bool AddressTable::ReopenShared() {
+  context_.SetAccessMode(db::Context::kAccessShared);
+  table_ = db::Table::Open(context_, path_);
+  ResetError();
+  return table_ != nullptr;
+}
+
+// Builds the index with the table taken exclusively, then opens both again.
+bool AddressTable::RebuildIndex() {
+  tag_ = nullptr;
+  table_->CloseIndex();
+  table_->Close();
+  table_.reset();
+  context_.SetAccessMode(db::Context::kAccessExclusive);
+  table_ = db::Table::Open(context_, path_);
+  bool built = table_ && table_->CreateIndex(DesignationTag()) != nullptr;
+  if (table_) {
+    table_->CloseIndex();
+    table_->Close();
+    table_.reset();
+  }
+  ResetError();
+  if (!built || !ReopenShared()) return false;
+  if (table_->OpenIndex() == nullptr) {
+    // No index file could be written (a read-only table, or a file of another
+    // format under the index's name): the index lives in memory.
+    ResetError();
+    if (table_->CreateIndex(DesignationTag()) == nullptr) return false;
+  }
+  ResetError();
+  return true;
+}
+
+void AddressTable::FailOpen() {
+  if (table_) {
+    table_->Close();
+    table_.reset();
+  }
+  tag_ = nullptr;
+  fields_.fill(nullptr);
+  current_.Clear();
+  open_ = false;
+  context_.SetAccessMode(db::Context::kAccessShared);
+  ResetError();
+}
+
+void AddressTable::LookUpFields() {
+  for (std::size_t i = 0; i < kAddressFields.size(); ++i) {
+    fields_[i] = table_ ? table_->FindField(kAddressFields[i].name) : nullptr;
+  }
+}
+
+bool AddressTable::Close() {
+  if (!table_) {
+    open_ = false;
+    return true;
+  }
+  table_->CloseIndex();
+  const int rc = table_->Close();
+  ResetError();
+  if (rc != db::kOk) return false;
+  table_.reset();
+  tag_ = nullptr;
+  fields_.fill(nullptr);
+  open_ = false;
+  return true;
+}
+
+// ---- Field text ----
+
+void AddressTable::ReadFields(AddressRecord& record) const {
+  const CodePage page = table_->TextCodePage();
+  for (std::size_t i = 0; i < kAddressFields.size(); ++i) {
+    const db::Field* field = fields_[i];
+    std::string& text = record[kAddressFields[i].slot];
+    if (field == nullptr) {
+      text.clear();  // a field the file does not have reads as empty
+      continue;
+    }
+    std::string_view bytes = field->TrimmedBytes();
+    text = kAddressFields[i].scrambled ? ToUtf8(PasswordScrambler::Unscramble(bytes), page)
+                                       : ToUtf8(bytes, page);
+  }
+}
+
+void AddressTable::WriteFields(const AddressRecord& record) {
+  const CodePage page = table_->TextCodePage();
+  for (std::size_t i = 0; i < kAddressFields.size(); ++i) {
+    db::Field* field = fields_[i];
+    if (field == nullptr) continue;  // a field the file does not have is not written
+    std::string bytes = FromUtf8(record[kAddressFields[i].slot], page);
+    if (kAddressFields[i].scrambled) bytes = PasswordScrambler::Scramble(bytes);
+    field->AssignBytes(bytes);
+  }
+}
+
+// ---- Reading ----
+
+long AddressTable::First(AddressRecord& record) {
+  if (!open_) return 0;
+  const int rc = table_->Top();
+  ResetError();
+  if (rc != db::kOk) return 0;
+  ReadFields(record);
+  return table_->RecNo();
+}
+
+long AddressTable::Next(AddressRecord& record) {
+  if (!open_) return 0;
+  const int rc = table_->Skip(1);
+  ResetError();
+  if (rc != db::kOk) return 0;
+  ReadFields(record);
+  return table_->RecNo();
+}
+
+bool AddressTable::Read(long recno, AddressRecord& record) {
+  if (!open_) return false;
+  const int rc = table_->Go(recno);
+  ResetError();
+  if (rc != db::kOk) return false;
+  ReadFields(record);
+  return true;
+}
+
+int AddressTable::IsDeleted(long recno) {
+  if (!open_) return 1;
+  const int rc = table_->Go(recno);
+  ResetError();
+  if (rc != db::kOk) return 1;
+  return table_->Deleted() ? 1 : 0;
+}
+
+long AddressTable::RecordCount() { return open_ ? table_->RecCount() : 0; }
+
+// ---- Changes ----
+
+bool AddressTable::Delete(long recno) {
+  if (!open_) return false;
+  bool ok = table_->Go(recno) == db::kOk && table_->Delete() == db::kOk &&
+            table_->Flush() == db::kOk;
+  ResetError();
+  return ok;
+}
+
+bool AddressTable::Undelete(long recno) {
+  if (!open_) return false;
+  bool ok = table_->Go(recno) == db::kOk && table_->Recall() == db::kOk &&
+            table_->Flush() == db::kOk;
+  ResetError();
+  return ok;
+}
+
+namespace {
+
+int StoreResultOf(int rc) {
+  if (rc == db::kUnique) return AddressTable::kDesignationExists;
+  return rc == db::kOk ? AddressTable::kStored : AddressTable::kStoreFailed;
+}
+
+}  // namespace
+
+int AddressTable::Append(const AddressRecord& record) {
+  if (!open_) return kNotOpen;
+  if (table_->AppendStart() != db::kOk) {
+    ResetError();
+    return kStoreFailed;
+  }
+  WriteFields(record);
+  int rc = table_->Append();
+  if (rc == db::kOk) rc = table_->Flush();
+  ResetError();
+  return StoreResultOf(rc);
+}
+
+int AddressTable::Write(long recno, const AddressRecord& record) {
+  if (!open_) return kNotOpen;
+  if (table_->Go(recno) != db::kOk) {
+    ResetError();
+    return kStoreFailed;
+  }
+  std::span<std::uint8_t> buffer = table_->Record();
+  const std::vector<std::uint8_t> saved(buffer.begin(), buffer.end());
+  WriteFields(record);
+  int rc = table_->WriteLow(recno);
+  if (rc == db::kUnique) {
+    // Nothing was stored: the buffer gets the record's former content back.
+    std::copy(saved.begin(), saved.end(), buffer.begin());
+  } else if (rc == db::kOk) {
+    rc = table_->Flush();
+  }
+  ResetError();
+  return StoreResultOf(rc);
+}
+
+bool AddressTable::Pack() {
+  if (!open_) return false;
+  const bool packed = table_->Pack() == db::kOk;
+  if (table_->Top() == db::kOk) {
+    ReadFields(current_);
+  } else {
+    current_.Clear();
+  }
+  ResetError();
+  return packed;
+}
+
+// ---- Search ----
+
+long AddressTable::FindDesignation(const std::string& text) {
+  if (!open_) return -1;
+  table_->SelectTag(tag_);
+  std::string key = FromUtf8(text, table_->TextCodePage());
+  const auto width = static_cast<std::size_t>(fields_[kDesignationField]->Width());
+  if (key.size() > width) key.resize(width);  // as any field text is stored
+  const int rc = table_->Seek(key);
+  ResetError();
+  return rc == db::kOk ? table_->RecNo() : -1;
+}
+
+void AddressTable::SetAreaCode(const std::string& areaCode) {
+  areaCode_ = areaCode.substr(0, kMaxAreaCodeLength);
+}
+
+// Digits are ASCII in every code page the tables use, so the stored bytes are
+// filtered as they are, without converting the text.
+bool AddressTable::MatchesNumber(const db::Field* field, const std::string& number) const {
+  if (field == nullptr) return false;
+  std::string_view stored = field->TrimmedBytes();
+  if (stored.empty()) return false;
+  const std::string digits = FilterNumber(std::string(stored), kFilterDigits);
+  return CompareNumbers(digits, number, kCompareWithAreaCode, areaCode_) ||
+         CompareNumbers(digits, number, kCompareFinalPart);
+}
+
+long AddressTable::FindNumber(const std::string& number, int which) {
+  // An empty number would equal every stored number without digits.
+  if (!open_ || number.empty()) return -1;
+  const db::Field* telephone = (which & kMatchTelephone) ? fields_[kTelephoneField] : nullptr;
+  const db::Field* fax = (which & kMatchFax) ? fields_[kFaxField] : nullptr;
+  table_->SelectTag(tag_);
+  long found = -1;
+  for (int rc = table_->Top(); rc == db::kOk; rc = table_->Skip(1)) {
+    if (MatchesNumber(telephone, number) || MatchesNumber(fax, number)) {
+      found = table_->RecNo();
+      ReadFields(current_);
+      break;
+    }
+  }
+  ResetError();
+  return found;
+}
+
+}  // namespace lumo

@@ -1,0 +1,349 @@
+#include "addressbook/address_table.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "addressbook/password_scrambler.h"
+#include "database/table.h"
+#include "platform/xbase/index_file.h"
+#include "tests/database/table_files.h"
+
+namespace lumo {
+namespace {
+
+using test::ReadWholeFile;
+using test::WriteWholeFile;
+
+AddressRecord Address(const std::string& designation, const std::string& telephone = "",
+                      const std::string& fax = "") {
+  AddressRecord r;
+  r[AddressRecord::kDesignation] = designation;
+  r[AddressRecord::kTelephone] = telephone;
+  r[AddressRecord::kFax] = fax;
+  return r;
+}
+
+AddressRecord FullAddress() {
+  AddressRecord r;
+  for (int slot = 0; slot < AddressRecord::kSlotCount; ++slot) {
+    r.At(slot) = "S" + std::to_string(slot) + " ñü";
+  }
+  r[AddressRecord::kTransferProtocol] = "E";
+  return r;
+}
+
+class AddressTableTest : public ::testing::Test {
+ protected:
+  test::ScratchDir dir_;
+  std::string path_ = dir_.File("Lumoadr.dbf");
+  std::string indexPath_ = dir_.File("Lumoadr.lumoidx");
+  AddressTable table_;
+
+  void OpenWith(const std::vector<AddressRecord>& records) {
+    ASSERT_TRUE(table_.Open(path_));
+    for (const AddressRecord& r : records) ASSERT_EQ(table_.Append(r), AddressTable::kStored);
+  }
+  // The raw bytes of a field of a record, straight from the file.
+  std::string RawField(long recno, const char* name) {
+    db::Context context;
+    auto t = db::Table::Open(context, path_);
+    if (!t || t->Go(recno) != db::kOk) return "<none>";
+    return std::string(t->FindField(name)->Bytes());
+  }
+  std::vector<std::string> Designations() {
+    std::vector<std::string> out;
+    AddressRecord r;
+    for (long n = table_.First(r); n != 0; n = table_.Next(r)) {
+      out.push_back(r[AddressRecord::kDesignation]);
+    }
+    return out;
+  }
+};
+
+TEST_F(AddressTableTest, OpeningAMissingFileCreatesTheTableAndItsIndex) {
+  ASSERT_TRUE(table_.Open(path_));
+  AddressRecord r = FullAddress();
+  EXPECT_EQ(table_.First(r), 0);
+  EXPECT_EQ(table_.RecordCount(), 0);
+  ASSERT_TRUE(table_.Close());
+
+  db::Context context;
+  auto t = db::Table::Open(context, path_);
+  ASSERT_NE(t, nullptr);
+  const char* names[] = {"BEZCHNG",  "FIRMA",    "NAME",     "VORNAME",  "ABTEILUNG", "STRASSE",
+                         "PLZ",      "ORT",      "KOMMENT",  "TELEFON",  "TELEFAX",   "TRANSFER",
+                         "TERMINAL", "BENUTZER", "PASSWORT", "TRANSPROT", "TERMMODE", "NOTIZEN"};
+  const int widths[] = {40, 40, 40, 40, 40, 40, 10, 40, 80, 64, 64, 64, 64, 12, 12, 1, 40, 254};
+  ASSERT_EQ(t->Fields().size(), 18u);
+  for (std::size_t i = 0; i < 18; ++i) {
+    EXPECT_EQ(t->Fields()[i].Name(), names[i]);
+    EXPECT_EQ(t->Fields()[i].Type(), 'C');
+    EXPECT_EQ(t->Fields()[i].Width(), widths[i]);
+    EXPECT_EQ(t->Fields()[i].Decimals(), 0);
+  }
+  xbase::IndexFile::Contents index;
+  ASSERT_EQ(xbase::IndexFile::Read(indexPath_, &index), xbase::IndexFile::Status::kOurs);
+  EXPECT_EQ(index.tag.name, "T_BEZCHNG");
+  EXPECT_EQ(index.tag.keyField, "BEZCHNG");
+  EXPECT_TRUE(index.tag.unique);
+  EXPECT_TRUE(index.tag.filter.empty());
+}
+
+TEST_F(AddressTableTest, RecordsRoundTripInDesignationOrderWithTheFileInCodePage850) {
+  AddressRecord full = FullAddress();
+  full[AddressRecord::kDesignation] = "Zoë";
+  OpenWith({Address("Peña", "1"), full, Address("Álvarez", "2"), Address("Ana", "3")});
+  // Byte order of code page 850: A < P < Z < Á (0xB5).
+  EXPECT_EQ(Designations(), (std::vector<std::string>{"Ana", "Peña", "Zoë", "Álvarez"}));
+  ASSERT_TRUE(table_.Close());
+  ASSERT_TRUE(table_.Open(path_));
+  AddressRecord back;
+  ASSERT_TRUE(table_.Read(2, back));
+  EXPECT_EQ(back, full);
+  EXPECT_EQ(RawField(1, "BEZCHNG"), "Pe\xA4" "a" + std::string(36, ' '));
+  EXPECT_EQ(RawField(2, "FIRMA").substr(0, 7), "S1 \xA4\x81  ");
+  // A character code page 850 lacks is stored as '?'.
+  EXPECT_EQ(table_.Write(1, Address("Peña €", "1")), AddressTable::kStored);
+  ASSERT_TRUE(table_.Read(1, back));
+  EXPECT_EQ(back[AddressRecord::kDesignation], "Peña ?");
+}
+
+TEST_F(AddressTableTest, DesignationsAreUniqueOnAppendAndWrite) {
+  OpenWith({Address("Ana", "111"), Address("Bea", "222")});
+  EXPECT_EQ(table_.Append(Address("Ana", "999")), AddressTable::kDesignationExists);
+  EXPECT_EQ(table_.RecordCount(), 2);
+  EXPECT_EQ(table_.Write(2, Address("Ana", "999")), AddressTable::kDesignationExists);
+  AddressRecord r;
+  ASSERT_TRUE(table_.Read(2, r));
+  EXPECT_EQ(r, Address("Bea", "222"));
+  EXPECT_EQ(RawField(2, "TELEFON").substr(0, 4), "222 ");
+  EXPECT_EQ(Designations(), (std::vector<std::string>{"Ana", "Bea"}));
+  // Its own designation is no clash, and a new one moves it in the order.
+  EXPECT_EQ(table_.Write(2, Address("Bea", "333")), AddressTable::kStored);
+  EXPECT_EQ(table_.Write(1, Address("Cleo", "111")), AddressTable::kStored);
+  EXPECT_EQ(Designations(), (std::vector<std::string>{"Bea", "Cleo"}));
+}
+
+TEST_F(AddressTableTest, TextsAreCutToTheFieldWidthInFileBytes) {
+  const std::string designation = std::string(38, 'x') + "ñéü";  // 41 characters
+  OpenWith({Address(designation)});
+  AddressRecord r;
+  ASSERT_TRUE(table_.Read(1, r));
+  EXPECT_EQ(r[AddressRecord::kDesignation], std::string(38, 'x') + "ñé");
+  EXPECT_EQ(table_.Append(Address(designation + "more")), AddressTable::kDesignationExists);
+}
+
+TEST_F(AddressTableTest, PasswordIsStoredScrambledAndReadsBackUnchanged) {
+  AddressRecord r = Address("Ana");
+  r[AddressRecord::kPassword] = "abc";
+  OpenWith({r});
+  const std::string stored = RawField(1, "PASSWORT");
+  EXPECT_EQ(stored.substr(3), std::string(9, ' '));
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NE(stored[i], "abc"[i]);
+  EXPECT_EQ(stored.substr(0, 3), PasswordScrambler::Scramble("abc"));
+  AddressRecord back;
+  ASSERT_TRUE(table_.Read(1, back));
+  EXPECT_EQ(back[AddressRecord::kPassword], "abc");
+}
+
+TEST(PasswordScrambler, CodesFrom32To255ComeBackAndLowerCodesDoNot) {
+  for (std::size_t length = 1; length <= 12; ++length) {
+    for (int first = 32; first < 256; ++first) {
+      std::string clear(length, 'k');
+      clear[0] = static_cast<char>(first);
+      const std::string stored = PasswordScrambler::Scramble(clear);
+      ASSERT_EQ(PasswordScrambler::Unscramble(stored), clear);
+      for (char c : stored) ASSERT_GE(static_cast<unsigned char>(c), 32);
+      // Only the rare code 256 - length can end the stored text in a blank.
+      if (first != 256 - static_cast<int>(length)) {
+        ASSERT_NE(stored.back(), ' ') << first;
+      }
+    }
+  }
+  EXPECT_EQ(PasswordScrambler::Unscramble(PasswordScrambler::Scramble("\x05")), "\xE5");
+}
+
+TEST_F(AddressTableTest, FindDesignationSeeksTheLeadingLettersInTheFilesCodePage) {
+  OpenWith({Address("Núñez"), Address("Ñandú"), Address("Nadia"), Address("ñu")});
+  EXPECT_EQ(table_.FindDesignation("Ña"), 2);
+  EXPECT_EQ(table_.FindDesignation("N"), 3);  // Nadia is the first in order
+  EXPECT_EQ(table_.FindDesignation("Nú"), 1);
+  EXPECT_EQ(table_.FindDesignation("ñu"), 4);
+  EXPECT_EQ(table_.FindDesignation("na"), -1);  // upper and lower case differ
+  EXPECT_EQ(table_.FindDesignation("Otto"), -1);
+  EXPECT_EQ(table_.FindDesignation(std::string(50, 'N')), -1);
+}
+
+TEST_F(AddressTableTest, FindNumberMatchesWithTheAreaCodeAndByFinalPart) {
+  OpenWith({Address("A plain", "1234567"), Address("B with area", "030 / 7654321"),
+            Address("C fax only", "", "+49 (40) 555-0"), Address("D deleted", "999888"),
+            Address("E short", "12"), Address("F letters", "n/a")});
+  ASSERT_TRUE(table_.Delete(4));
+  table_.SetAreaCode("030");
+  const int both = AddressTable::kMatchTelephone | AddressTable::kMatchFax;
+  struct Case {
+    const char* number;
+    int which;
+    long recno;
+  } cases[] = {
+      {"1234567", both, 1},      {"0301234567", both, 1},   // area code in front of the given
+      {"7654321", both, 2},      {"0307654321", both, 2},   // area code stored
+      {"49405550", both, 3},     {"5550", both, 3},         // fax, final part
+      {"5550", AddressTable::kMatchTelephone, -1},
+      {"999888", both, 4},                                  // the delete mark does not hide it
+      {"12", both, 5},           {"912", both, 5},          // final part of the given
+      {"2", both, -1},           {"", both, -1},
+      {"0401234", both, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(table_.FindNumber(c.number, c.which), c.recno) << c.number;
+  }
+  table_.SetAreaCode("");
+  EXPECT_EQ(table_.FindNumber("0301234567", both), 1);  // still the final part
+  EXPECT_EQ(table_.FindNumber("030123456", both), -1);
+}
+
+TEST_F(AddressTableTest, DeleteMarkComesAndGoesAndPackRemovesMarkedRecords) {
+  OpenWith({Address("Ana", "1"), Address("Bea", "2"), Address("Cleo", "3")});
+  ASSERT_TRUE(table_.Close());
+  const std::string before = ReadWholeFile(path_);
+  ASSERT_TRUE(table_.Open(path_));
+  EXPECT_EQ(table_.IsDeleted(2), 0);
+  ASSERT_TRUE(table_.Delete(2));
+  EXPECT_NE(table_.IsDeleted(2), 0);
+  // Write keeps the mark.
+  EXPECT_EQ(table_.Write(2, Address("Bea", "22")), AddressTable::kStored);
+  EXPECT_NE(table_.IsDeleted(2), 0);
+  EXPECT_EQ(table_.Write(2, Address("Bea", "2")), AddressTable::kStored);
+  ASSERT_TRUE(table_.Undelete(2));
+  EXPECT_EQ(table_.IsDeleted(2), 0);
+  ASSERT_TRUE(table_.Close());
+  std::string after = ReadWholeFile(path_);
+  after.replace(1, 3, before.substr(1, 3));  // the update date may differ
+  EXPECT_EQ(after, before);
+
+  ASSERT_TRUE(table_.Open(path_));
+  ASSERT_TRUE(table_.Delete(1));
+  EXPECT_TRUE(table_.Pack());
+  EXPECT_EQ(table_.RecordCount(), 2);
+  EXPECT_EQ(Designations(), (std::vector<std::string>{"Bea", "Cleo"}));
+  EXPECT_EQ(table_.FindDesignation("Cleo"), 2);
+  EXPECT_NE(table_.IsDeleted(3), 0);  // no longer there
+}
+
+TEST_F(AddressTableTest, IndexThatIsMissingNotUniqueFilteredOrOnAnotherFieldIsBuiltAnew) {
+  OpenWith({Address("Bea"), Address("Ana")});
+  ASSERT_TRUE(table_.Close());
+  struct Variant {
+    const char* what;
+    bool unique;
+    const char* filter;
+    const char* key;
+    bool remove;
+  } variants[] = {
+      {"missing", true, "", "BEZCHNG", true},
+      {"not unique", false, "", "BEZCHNG", false},
+      {"filtered", true, "DELETED()", "BEZCHNG", false},
+      {"on another field", true, "", "FIRMA", false},
+  };
+  for (const Variant& v : variants) {
+    {
+      db::Context context;
+      auto t = db::Table::Open(context, path_);
+      ASSERT_NE(t, nullptr);
+      db::TagInfo tag{"T_BEZCHNG", v.key, v.filter, v.unique};
+      ASSERT_NE(t->CreateIndex(tag), nullptr);
+    }
+    if (v.remove) std::filesystem::remove(indexPath_);
+    ASSERT_TRUE(table_.Open(path_)) << v.what;
+    EXPECT_EQ(Designations(), (std::vector<std::string>{"Ana", "Bea"})) << v.what;
+    EXPECT_EQ(table_.Append(Address("Ana")), AddressTable::kDesignationExists) << v.what;
+    ASSERT_TRUE(table_.Close());
+    xbase::IndexFile::Contents index;
+    ASSERT_EQ(xbase::IndexFile::Read(indexPath_, &index), xbase::IndexFile::Status::kOurs);
+    EXPECT_TRUE(index.tag.unique && index.tag.filter.empty()) << v.what;
+    EXPECT_EQ(index.tag.keyField, "BEZCHNG") << v.what;
+  }
+}
+
+TEST_F(AddressTableTest, TableOfAnotherSchemaReadsMissingFieldsEmptyAndLeavesOthersAlone) {
+  {
+    db::Context context;
+    std::vector<db::FieldInfo> fields = {
+        {"BEZCHNG", 'C', 20, 0, 0}, {"EXTRA", 'C', 8, 0, 0}, {"TELEFON", 'C', 16, 0, 0}};
+    auto t = db::Table::Create(context, path_, fields);
+    ASSERT_NE(t, nullptr);
+    t->AppendStart();
+    t->FindField("BEZCHNG")->AssignBytes("Ana");
+    t->FindField("EXTRA")->AssignBytes("keep me");
+    t->FindField("TELEFON")->AssignBytes("0301234");
+    ASSERT_EQ(t->Append(), db::kOk);
+  }
+  ASSERT_TRUE(table_.Open(path_));
+  AddressRecord r = FullAddress();
+  ASSERT_EQ(table_.First(r), 1);
+  EXPECT_EQ(r, Address("Ana", "0301234"));
+  EXPECT_EQ(table_.FindNumber("1234", AddressTable::kMatchTelephone), 1);
+  EXPECT_EQ(table_.Write(1, FullAddress()), AddressTable::kStored);
+  EXPECT_EQ(table_.Append(Address("Bea", "5")), AddressTable::kStored);
+  EXPECT_EQ(RawField(1, "EXTRA"), "keep me ");
+  EXPECT_EQ(RawField(1, "BEZCHNG"), "S0 \xA4\x81" + std::string(15, ' '));
+  EXPECT_EQ(RawField(2, "EXTRA"), std::string(8, ' '));
+}
+
+TEST_F(AddressTableTest, FilesThatAreNotAddressTablesFailToOpenAndAreLeftUntouched) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"text", "BEZCHNG;TELEFON\nAna;123\n"}, {"empty", ""}};
+  for (const Case& c : cases) {
+    WriteWholeFile(path_, c.bytes);
+    EXPECT_FALSE(table_.Open(path_)) << c.what;
+    EXPECT_FALSE(table_.IsOpen());
+    EXPECT_EQ(ReadWholeFile(path_), c.bytes) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(indexPath_)) << c.what;
+  }
+  // A table without the designation field.
+  std::filesystem::remove(path_);
+  {
+    db::Context context;
+    ASSERT_NE(db::Table::Create(context, path_, {{"FIRMA", 'C', 20, 0, 0}}), nullptr);
+  }
+  const std::string before = ReadWholeFile(path_);
+  EXPECT_FALSE(table_.Open(path_));
+  EXPECT_EQ(ReadWholeFile(path_), before);
+  // A closed table stores nothing and finds nothing.
+  AddressRecord r;
+  EXPECT_EQ(table_.Append(Address("Ana")), AddressTable::kNotOpen);
+  EXPECT_EQ(table_.Write(1, Address("Ana")), AddressTable::kNotOpen);
+  EXPECT_EQ(table_.First(r), 0);
+  EXPECT_EQ(table_.FindNumber("123", 3), -1);
+  EXPECT_EQ(table_.FindDesignation("A"), -1);
+  EXPECT_NE(table_.IsDeleted(1), 0);
+  EXPECT_EQ(table_.RecordCount(), 0);
+}
+
+TEST_F(AddressTableTest, ReadOnlyTableOpensWithAnIndexInMemoryAndRefusesChanges) {
+  OpenWith({Address("Bea", "2"), Address("Ana", "1")});
+  ASSERT_TRUE(table_.Close());
+  std::filesystem::remove(indexPath_);
+  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+  const std::string before = ReadWholeFile(path_);
+  ASSERT_TRUE(table_.Open(path_));
+  EXPECT_EQ(Designations(), (std::vector<std::string>{"Ana", "Bea"}));
+  EXPECT_EQ(table_.FindDesignation("Be"), 1);
+  EXPECT_EQ(table_.Append(Address("Cleo")), AddressTable::kStoreFailed);
+  EXPECT_EQ(table_.Write(1, Address("Cleo")), AddressTable::kStoreFailed);
+  EXPECT_FALSE(table_.Delete(1));
+  EXPECT_FALSE(table_.Pack());
+  ASSERT_TRUE(table_.Close());
+  EXPECT_EQ(ReadWholeFile(path_), before);
+  EXPECT_FALSE(std::filesystem::exists(indexPath_));
+}
+
+}  // namespace
+}  // namespace lumo
