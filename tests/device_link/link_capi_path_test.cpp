@@ -1,0 +1,343 @@
+// The link engine and the device message handling over the CAPI path, with a
+// scripted far end that can order replies and device messages at will.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "device_link/device_link.h"
+#include "device_link/pipe_port.h"
+#include "device_link/serial_port.h"
+#include "platform/clock.h"
+#include "tests/device_link/scripted_channel.h"
+#include "tests/support/pty_link.h"
+#include "tests/support/recording_ui.h"
+
+namespace lumo {
+namespace {
+
+using test::RecordingUi;
+using test::ScriptedChannel;
+using test::SentFrame;
+using namespace std::chrono_literals;
+
+constexpr Clock::Duration kGenerous = 20000ms;  // logical; 1 s real at factor 20
+
+std::vector<std::uint8_t> Names20(std::vector<std::uint8_t> head, const std::string& name,
+                                  int extension) {
+  head.resize(12 + 80, 0);
+  for (std::size_t i = 0; i < name.size(); ++i) head[12 + 20 * extension + i] = name[i];
+  return head;
+}
+
+class CapiPathTest : public ::testing::Test {
+ protected:
+  CapiPathTest() { link_.SetTransparentChannel(&channel_); }
+  ~CapiPathTest() override { link_.Close(); }
+
+  void OpenLink() {
+    link_.Open(false);
+    ASSERT_EQ(link_.LinkMode(), 5);
+  }
+  // Everything fed before has been handled by the reader and the indication thread.
+  void Sync() {
+    std::size_t before = channel_.SentWithCode(0xE4).size();
+    channel_.Feed(0xA4, {});
+    ASSERT_TRUE(channel_.WaitForSent(0xE4, before + 1, kGenerous));
+    ASSERT_TRUE(link_.IndicationThread().WaitIdle(kGenerous));
+  }
+  static bool IsAck(const SentFrame& frame, std::uint8_t code, std::uint8_t status) {
+    return frame.code == (code | 0x40) && frame.data == std::vector<std::uint8_t>{status};
+  }
+  std::size_t AcksOf(std::uint8_t code) { return channel_.SentWithCode(code | 0x40).size(); }
+
+  ScaledClock clock_{20};
+  ScopedClock scoped_{clock_};
+  RecordingUi ui_;
+  DeviceLink link_{1, 19200, 1};
+  ScriptedChannel channel_{link_};
+};
+
+TEST_F(CapiPathTest, OpenRunsThroughTheTransparentModeAndCloseEndsIt) {
+  OpenLink();
+  EXPECT_FALSE(link_.Serial().IsOpen());
+  EXPECT_TRUE(link_.Pipe().IsOpen());
+  EXPECT_TRUE(link_.IndicationThread().IsRunning());
+  link_.Close();
+  EXPECT_EQ(channel_.closedTransparent.load(), 1);
+  EXPECT_GE(channel_.shutdowns.load(), 1);
+  EXPECT_FALSE(link_.Pipe().IsOpen());
+  EXPECT_FALSE(link_.IndicationThread().IsRunning());
+}
+
+TEST_F(CapiPathTest, DeviceMessageDuringAWaitIsAcknowledgedAndDoesNotCompleteTheRequest) {
+  OpenLink();
+  int sends = 0;
+  channel_.SetResponder([&](ScriptedChannel& far, const SentFrame& frame) {
+    if (frame.code != 0x02) return;
+    if (++sends == 1) {
+      far.Feed(0xA1, {0x52, 0x4E, 0, 0, 0, 0, 0, 0});  // only a status text
+    } else {
+      far.Feed(0x42, {0, 1, 0, 1, 0});
+    }
+  });
+  Clock::TimePoint start = clock_.Now();
+  ExtensionValues lines{};
+  EXPECT_TRUE(link_.ReadExternalLines(lines));
+  auto elapsed = std::chrono::duration_cast<Clock::Duration>(clock_.Now() - start);
+  EXPECT_EQ(lines, (ExtensionValues{1, 0, 1, 0}));
+  EXPECT_EQ(sends, 2);
+  EXPECT_GE(elapsed, 2000ms);
+  EXPECT_LT(elapsed, 3900ms);
+  Sync();
+  EXPECT_EQ(AcksOf(0xA1), 1u);
+  EXPECT_TRUE(ui_.MessageIds().empty());
+  ASSERT_EQ(ui_.StatusLines().size(), 1u);  // the status text 20050 of extension 1
+  EXPECT_EQ(ui_.StatusLines()[0].extension, 0);
+}
+
+TEST_F(CapiPathTest, AcknowledgementDoesNotLoseAReplyNotYetCollected) {
+  OpenLink();
+  channel_.SetResponder([](ScriptedChannel& far, const SentFrame& frame) {
+    if (frame.code != 0x04) return;
+    // The reply and, right behind it, a device message in one write.
+    std::vector<std::uint8_t> bytes = far.Frame(0x44, {0, 9, 8, 7, 6});
+    std::vector<std::uint8_t> message = far.Frame(0xA4, {});
+    bytes.insert(bytes.end(), message.begin(), message.end());
+    far.FeedBytes(bytes);
+  });
+  ExtensionValues group{};
+  EXPECT_TRUE(link_.ReadGroupCall(group));
+  EXPECT_EQ(group, (ExtensionValues{9, 8, 7, 6}));
+  EXPECT_EQ(channel_.SentWithCode(0x04).size(), 1u);
+  ASSERT_TRUE(channel_.WaitForSent(0xE4, 1, kGenerous));
+}
+
+TEST_F(CapiPathTest, LateReplyToAnotherRequestDoesNotCompleteTheWaitingOne) {
+  OpenLink();
+  channel_.SetResponder([](ScriptedChannel& far, const SentFrame& frame) {
+    if (frame.code != 0x03) return;
+    far.Feed(0x42, {0, 5, 5, 5, 5});  // a late answer to an earlier request
+    far.Feed(0x43, {0, 1, 1, 0, 0});
+  });
+  ExtensionValues suppression{};
+  EXPECT_TRUE(link_.ReadCallWaitingSuppression(suppression));
+  EXPECT_EQ(suppression, (ExtensionValues{1, 1, 0, 0}));
+  EXPECT_EQ(channel_.SentWithCode(0x03).size(), 1u);
+}
+
+struct UnsolicitedCase {
+  std::uint8_t code;
+  std::vector<std::uint8_t> data;
+  int ackStatus;  // -1: not acknowledged
+};
+
+class UnsolicitedFrameTest : public CapiPathTest,
+                             public ::testing::WithParamInterface<UnsolicitedCase> {};
+
+TEST_P(UnsolicitedFrameTest, IsAcknowledgedWithItsStatus) {
+  OpenLink();
+  const UnsolicitedCase& c = GetParam();
+  channel_.Feed(c.code, c.data);
+  Sync();
+  auto acks = channel_.SentWithCode(c.code | 0x40);
+  if (c.ackStatus < 0) {
+    EXPECT_TRUE(acks.empty());
+  } else {
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_TRUE(IsAck(acks[0], c.code, static_cast<std::uint8_t>(c.ackStatus)));
+  }
+  EXPECT_TRUE(ui_.PostedMessages().empty());
+  EXPECT_TRUE(ui_.MessageIds().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, UnsolicitedFrameTest,
+    ::testing::Values(UnsolicitedCase{0x05, {}, 0xFF},         // below 0x40: not expected
+                      UnsolicitedCase{0x3F, {1, 2}, 0xFF},
+                      UnsolicitedCase{0xA6, {1}, 0xFF},        // unknown device message
+                      UnsolicitedCase{0xBF, {}, 0xFF},
+                      UnsolicitedCase{0xB0, {0}, -1},          // restart report: never
+                      UnsolicitedCase{0xA0, {1, 2, 3}, 0},     // too short: taken, ignored
+                      UnsolicitedCase{0xA3, {1, 2, 3}, 0},
+                      UnsolicitedCase{0xA5, {}, 0}));
+
+TEST_F(CapiPathTest, ExtensionStatesPostOnlyChangesButAreAllAcknowledged) {
+  OpenLink();
+  auto ringing = Names20({0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, "0301234", 1);
+  channel_.Feed(0xA0, ringing);
+  channel_.Feed(0xA0, ringing);
+  Sync();
+  EXPECT_EQ(AcksOf(0xA0), 2u);
+  EXPECT_EQ(link_.LampState(1), CIndThread::kLampRinging);
+  auto idle = Names20(std::vector<std::uint8_t>(12, 0), "", 1);
+  channel_.Feed(0xA0, idle);
+  Sync();
+  EXPECT_EQ(link_.LampState(1), CIndThread::kLampIdle);
+  auto posted = ui_.PostedMessages();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].message, kMsgCallStateChanged);
+  EXPECT_EQ(posted[0].extension, 1);
+  EXPECT_EQ(posted[0].text, std::optional<std::string>("0301234"));
+  EXPECT_EQ(posted[1].extension, 1);
+  EXPECT_EQ(posted[1].text, std::nullopt);
+  EXPECT_EQ(link_.LastReported().extensionStatus[1], (std::array<std::uint8_t, 3>{0, 0, 0}));
+}
+
+TEST_F(CapiPathTest, CallWaitingPostsChangesWithTheName) {
+  OpenLink();
+  std::vector<std::uint8_t> waiting(92, 0);
+  waiting[3] = 1;
+  const std::string name = "Ana";
+  std::copy(name.begin(), name.end(), waiting.begin() + 4 + 3 * 20);
+  channel_.Feed(0xA2, waiting);
+  channel_.Feed(0xA2, waiting);
+  Sync();
+  auto posted = ui_.PostedMessages();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].message, kMsgCallWaiting);
+  EXPECT_EQ(posted[0].extension, 3);
+  EXPECT_EQ(posted[0].text, std::optional<std::string>("Ana"));
+  EXPECT_EQ(link_.LampState(3), CIndThread::kLampCallWaiting);
+}
+
+class ChargeCollector : public ChargeRecordSink {
+ public:
+  void OnChargeRecord(const ReportedCharge& charge) override { records.push_back(charge); }
+  std::vector<ReportedCharge> records;  // indication thread only; read after Sync
+};
+
+TEST_F(CapiPathTest, ChargeRecordReachesTheChargeTable) {
+  ChargeCollector table;
+  link_.SetChargeRecordSink(&table);
+  OpenLink();
+  std::vector<std::uint8_t> record(32, 0);
+  record[0] = 2;
+  record[1] = '5';
+  record[21] = 0x2C;
+  record[22] = 0x01;
+  record[27] = 99;
+  record[28] = 6;
+  record[29] = 1;
+  channel_.Feed(0xA3, record);
+  Sync();
+  ASSERT_EQ(table.records.size(), 1u);
+  EXPECT_EQ(table.records[0].units, 300);
+  EXPECT_EQ(table.records[0].localTime.tm_year + 1900, 1999);
+  EXPECT_EQ(ui_.PostedMessages().back().message, kMsgChargeRecordAdded);
+  link_.Close();
+  link_.SetChargeRecordSink(nullptr);
+}
+
+class DiversionPage : public ExchangeDiversionSink {
+ public:
+  void OnDiversionEntry(const std::string& msn, const std::string& destination, std::uint8_t,
+                        std::uint8_t kind) override {
+    entries.push_back(std::to_string(kind) + ":" + msn + ">" + destination);
+  }
+  std::vector<std::string> entries;
+};
+
+TEST_F(CapiPathTest, ExchangeDiversionsGoToThePageThatAsked) {
+  OpenLink();
+  DiversionPage page;
+  channel_.SetResponder([](ScriptedChannel& far, const SentFrame& frame) {
+    if (frame.code != 0x08) return;
+    far.Feed(0x48, {0});
+    std::vector<std::uint8_t> entry(44, 0);
+    entry[0] = 1;
+    entry[2] = '7';
+    entry[23] = '8';
+    far.Feed(0xA5, entry);
+  });
+  EXPECT_TRUE(link_.RequestExchangeDiversions(&page));
+  Sync();
+  EXPECT_EQ(page.entries, (std::vector<std::string>{"1:7>8"}));
+  link_.Close();
+}
+
+TEST_F(CapiPathTest, FailedCapiSendIsATransmissionProblem) {
+  OpenLink();
+  channel_.sendResult = 1;
+  EXPECT_FALSE(link_.HangUp(0));
+  auto messages = ui_.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, 10900);
+  EXPECT_EQ(messages[0].tone, kToneInformation);
+}
+
+TEST_F(CapiPathTest, RestartReportIsAwaitedOnlyAfterTheCall) {
+  OpenLink();
+  channel_.Feed(0xB0, {0});  // before the wait: not seen
+  Sync();
+  EXPECT_FALSE(link_.WaitForRestartReport());
+
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint8_t> status{0};
+  std::thread device([&] {
+    while (!stop) {
+      channel_.Feed(0xB0, {status.load()});
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+  EXPECT_TRUE(link_.WaitForRestartReport());
+  status = 3;
+  Sync();
+  EXPECT_FALSE(link_.WaitForRestartReport());
+  stop = true;
+  device.join();
+  EXPECT_TRUE(channel_.SentWithCode(0xF0).empty());
+}
+
+TEST_F(CapiPathTest, ResetAndReconnectRebuildsTheTransparentLink) {
+  OpenLink();
+  channel_.SetResponder([](ScriptedChannel& far, const SentFrame& frame) {
+    if (frame.code == 0x90) far.Feed(0xD0, {0});
+  });
+  EXPECT_TRUE(link_.ResetAndReconnect(false));
+  EXPECT_EQ(channel_.reconnects.load(), 0);
+  EXPECT_TRUE(link_.ResetAndReconnect(true));
+  EXPECT_EQ(channel_.reconnects.load(), 1);
+  for (const SentFrame& frame : channel_.SentWithCode(0x90)) {
+    EXPECT_EQ(frame.data, std::vector<std::uint8_t>{3});
+  }
+}
+
+TEST_F(CapiPathTest, TransparentModeThatDoesNotOpenFallsBackToTheComPorts) {
+  test::PtyLink noDevice(9);  // the search finds nothing on COM1..COM8
+  channel_.openSucceeds = false;
+  ui_.QueueAnswers({kResultNo});
+  try {
+    link_.Open(true);
+    FAIL() << "no device should be found";
+  } catch (const CPortException& exception) {
+    EXPECT_EQ(exception.Code(), CPortException::kOpenFailed);
+  }
+  EXPECT_EQ(channel_.shutdowns.load(), 1);
+  EXPECT_FALSE(link_.Pipe().IsOpen());
+  auto progress = ui_.ProgressCalls();
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress[0].id, 22088);
+  EXPECT_EQ(progress[0].percent, 50);
+  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10003}));
+}
+
+TEST(ClosedLinkTest, RequestOnAClosedPortReportsTheDeviceNotFound) {
+  RecordingUi ui;
+  DeviceLink link(1, 19200, 1);
+  ExtensionValues values{7, 7, 7, 7};
+  EXPECT_FALSE(link.ReadExternalLines(values));
+  EXPECT_EQ(values, (ExtensionValues{0, 0, 0, 0}));
+  auto messages = ui.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, 10903);
+  EXPECT_EQ(messages[0].tone, kToneError);
+  try {
+    link.Transact(0x09, nullptr, 0);
+    FAIL();
+  } catch (const CPortException& exception) {
+    EXPECT_EQ(exception.Code(), CPortException::kNotOpen);
+  }
+}
+
+}  // namespace
+}  // namespace lumo
