@@ -133,6 +133,7 @@ bool DeviceCapiClient::TransparentClose() {
 int DeviceCapiClient::TransparentSend(const std::uint8_t* frame, std::size_t length) {
   if (State() != 5 || disableCount_.load() != 0 || length == 0 || !frame) return 0;
   const int frameCommand = length > 2 ? frame[2] : 0;
+  std::lock_guard lock(frameMutex_);
   for (std::size_t offset = 0; offset < length; offset += kMaxChunk) {
     const std::size_t chunk = std::min(kMaxChunk, length - offset);
     const std::uint16_t number = NextMessageNumber();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "capi/capi_client.h"
@@ -48,6 +49,8 @@ class DeviceCapiClient : public CapiClient {
   bool TransparentOpen();
   bool TransparentClose();
   // 0, or the first nonzero confirmation result (which stops the sending).
+  // The chunks of one frame go out together: a frame sent from another thread
+  // (an acknowledgement from the pipe reader) waits until they are through.
   int TransparentSend(const std::uint8_t* frame, std::size_t length);
   void ManufacturerResponse(std::uint16_t messageNumber);
 
@@ -67,6 +70,7 @@ class DeviceCapiClient : public CapiClient {
                    std::size_t blockLength, bool withBlock, std::uint16_t messageNumber);
 
   std::atomic<unsigned> disableCount_{0};
+  std::mutex frameMutex_;
 };
 
 }  // namespace lumo
