@@ -65,10 +65,13 @@ SimController::~SimController() {
   DropApplicationsLocked();
 }
 
-void SimController::ConnectDevice() {
-  device_ = std::make_unique<sim::SimDevice>();
-  device_->SetOutput(
+std::unique_ptr<sim::SimDevice> SimController::NewDevice() {
+  // Connected before the lock is taken: the device calls back under its own
+  // output lock, so its locks always come before this controller's.
+  auto device = std::make_unique<sim::SimDevice>();
+  device->SetOutput(
       [this](const std::uint8_t* bytes, std::size_t length) { OnDeviceOutput(bytes, length); });
+  return device;
 }
 
 void SimController::ResetAll() {
@@ -94,8 +97,9 @@ void SimController::ResetAll() {
   // The old device (and whatever threads it runs) ends outside the lock,
   // since it may still be delivering output.
   previous.reset();
+  std::unique_ptr<sim::SimDevice> fresh = NewDevice();
   std::lock_guard lock(mutex_);
-  ConnectDevice();
+  device_ = std::move(fresh);
 }
 
 void SimController::DropApplicationsLocked() {
@@ -167,8 +171,10 @@ void SimController::Confirm(unsigned applicationId, Application& application,
 
 unsigned SimController::PutMessage(unsigned applicationId, const unsigned char* message) {
   DeviceWork work;
+  sim::SimDevice* device = nullptr;
   {
     std::lock_guard lock(mutex_);
+    device = device_.get();
     auto found = applications_.find(applicationId);
     if (found == applications_.end() || !found->second.valid) return kIllegalApplication;
     CapiMessage request;
@@ -190,8 +196,8 @@ unsigned SimController::PutMessage(unsigned applicationId, const unsigned char* 
       return capi::kIllegalCommand;
     }
   }
-  if (work.ringExtension >= 0) device_->RingExtension(work.ringExtension, "0301234567");
-  if (!work.bytes.empty()) device_->Receive(work.bytes.data(), work.bytes.size());
+  if (work.ringExtension >= 0) device->RingExtension(work.ringExtension, "0301234567");
+  if (!work.bytes.empty()) device->Receive(work.bytes.data(), work.bytes.size());
   return capi::kNoError;
 }
 

@@ -115,7 +115,7 @@ class SimController {
   };
 
   bool ReloadingLocked() const;
-  void ConnectDevice();
+  std::unique_ptr<sim::SimDevice> NewDevice();
   void Enqueue(unsigned applicationId, Application& application, const CapiMessage& message);
   void Confirm(unsigned applicationId, Application& application, const CapiMessage& request,
                std::uint16_t result);
