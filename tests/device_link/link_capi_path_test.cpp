@@ -321,6 +321,58 @@ TEST_F(CapiPathTest, TransparentModeThatDoesNotOpenFallsBackToTheComPorts) {
   EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10003}));
 }
 
+std::vector<std::uint8_t> ChargeCounterReply(std::uint8_t year, std::uint8_t month) {
+  std::vector<std::uint8_t> reply(1 + 226, 0);  // status 0, then the counters
+  std::uint8_t* data = reply.data() + 1;
+  for (int e = 0; e < 4; ++e) {
+    data[4 * e] = static_cast<std::uint8_t>(10 + e);      // units
+    data[16 + 4 * e] = static_cast<std::uint8_t>(20 + e); // second counters
+    for (int m = 1; m <= 12; ++m) {
+      std::size_t at = 34 + 4 * (12 * e + m - 1);
+      data[at] = static_cast<std::uint8_t>(m);
+      data[at + 1] = static_cast<std::uint8_t>(e);  // 256 * e + m
+    }
+  }
+  data[0] = 0x01;  // extension 1: 0x0201 units, little-endian
+  data[1] = 0x02;
+  data[32] = year;
+  data[33] = month;
+  return reply;
+}
+
+TEST_F(CapiPathTest, ChargeCountersYearAndMonthRules) {
+  OpenLink();
+  struct Case {
+    std::uint8_t yearByte, monthByte;
+    unsigned year, month;
+  };
+  for (Case c : {Case{99, 5, 1999, 5}, Case{5, 0, 2005, 1}, Case{50, 13, 1970, 12},
+                 Case{37, 12, 2037, 12}, Case{70, 1, 1970, 1}, Case{255, 7, 2155, 7}}) {
+    channel_.SetResponder([&](ScriptedChannel& far, const SentFrame& frame) {
+      if (frame.code == 0x0B) far.Feed(0x4B, ChargeCounterReply(c.yearByte, c.monthByte));
+    });
+    ChargeCounters counters;
+    ASSERT_TRUE(link_.ReadChargeCounters(counters));
+    EXPECT_EQ(counters.year, c.year) << int(c.yearByte);
+    EXPECT_EQ(counters.month, c.month) << int(c.monthByte);
+    EXPECT_EQ(counters.units, (ExtensionValues{0x0201, 11, 12, 13}));
+    EXPECT_EQ(counters.monthly[0], (ExtensionValues{20, 21, 22, 23}));
+    EXPECT_EQ(counters.monthly[7], (ExtensionValues{7, 256 + 7, 512 + 7, 768 + 7}));
+  }
+  // A failed read leaves the preset values.
+  channel_.SetResponder([](ScriptedChannel& far, const SentFrame& frame) {
+    if (frame.code == 0x0B) far.Feed(0x4B, {2});
+  });
+  ChargeCounters counters;
+  counters.units = {9, 9, 9, 9};
+  counters.year = 2020;
+  EXPECT_FALSE(link_.ReadChargeCounters(counters));
+  EXPECT_EQ(counters.year, 1970u);
+  EXPECT_EQ(counters.month, 1u);
+  EXPECT_EQ(counters.units, (ExtensionValues{0, 0, 0, 0}));
+  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10950}));
+}
+
 TEST(ClosedLinkTest, RequestOnAClosedPortReportsTheDeviceNotFound) {
   RecordingUi ui;
   DeviceLink link(1, 19200, 1);
