@@ -57,18 +57,28 @@ void SimDevice::SetFrameObserver(FrameObserver observer) {
 }
 
 void SimDevice::Receive(const std::uint8_t* bytes, std::size_t length) {
-  std::lock_guard<std::recursive_mutex> rx(rxMutex_);
-  for (std::size_t i = 0; i < length; ++i) {
-    const std::uint8_t* payload = nullptr;
-    std::size_t payloadLength = 0;
-    FrameCodec::DecodeResult result = rxCodec_.Decode(0, bytes[i], &payload, &payloadLength);
-    if (result == FrameCodec::kFrameError) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++badFrames_;
-    } else if (result == FrameCodec::kFrameComplete) {
-      HandleFrame(std::vector<std::uint8_t>(payload, payload + payloadLength));
+  // Frames are handled after the decoder's lock is released, so a sink that
+  // answers from inside a write (an acknowledging test peer) cannot deadlock.
+  std::vector<std::vector<std::uint8_t>> frames;
+  int badFrames = 0;
+  {
+    std::lock_guard<std::mutex> rx(rxMutex_);
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint8_t* payload = nullptr;
+      std::size_t payloadLength = 0;
+      FrameCodec::DecodeResult result = rxCodec_.Decode(0, bytes[i], &payload, &payloadLength);
+      if (result == FrameCodec::kFrameError) {
+        ++badFrames;
+      } else if (result == FrameCodec::kFrameComplete) {
+        frames.emplace_back(payload, payload + payloadLength);
+      }
     }
   }
+  if (badFrames > 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    badFrames_ += badFrames;
+  }
+  for (const auto& frame : frames) HandleFrame(frame);
 }
 
 void SimDevice::HandleFrame(const std::vector<std::uint8_t>& payload) {

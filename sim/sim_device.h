@@ -150,9 +150,10 @@ class SimDevice {
 
   const SimOptions options_;
 
-  // Lock order: rxMutex_, then mutex_, then outputMutex_, then observerMutex_.
-  // mutex_ is never held while bytes are written.
-  std::recursive_mutex rxMutex_;
+  // rxMutex_ guards the decoder only. mutex_ is never held while bytes are
+  // written; outputMutex_ (recursive: a sink may feed the device again) is
+  // taken before observerMutex_.
+  std::mutex rxMutex_;
   FrameCodec rxCodec_;
 
   mutable std::mutex mutex_;

@@ -1,0 +1,110 @@
+// The pieces of the simulated device that keep state across calls: the charge
+// counters with their months and the permanent-memory file.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "sim/byte_fields.h"
+#include "sim/sim_charges.h"
+#include "sim/state_file.h"
+
+namespace lumo::sim {
+namespace {
+
+TEST(SimChargesTest, MonthsRollOverAsTheDeviceClockMoves) {
+  SimCharges charges(DeviceDate{2024, 1, 10});
+  charges.AddCall(0, 5, {2024, 1, 20});
+  charges.AddCall(2, 2, {2024, 3, 2});  // January closes, February passes without calls
+  EXPECT_EQ(charges.MonthUnits(0, 1), 5u);
+  EXPECT_EQ(charges.MonthUnits(0, 2), 0u);
+  EXPECT_EQ(charges.CurrentMonthUnits(0), 0u);
+  EXPECT_EQ(charges.CurrentMonthUnits(2), 2u);
+  EXPECT_EQ(charges.Units(0), 5u);
+
+  std::vector<std::uint8_t> data = charges.Data();
+  ASSERT_EQ(data.size(), SimCharges::kDataSize);
+  EXPECT_EQ(GetU32(&data[0]), 5u);
+  EXPECT_EQ(GetU32(&data[16 + 8]), 2u);
+  EXPECT_EQ(data[32], 24);
+  EXPECT_EQ(data[33], 3);
+  EXPECT_EQ(GetU32(&data[34]), 5u);  // extension 1, January
+
+  charges.MoveTo({2023, 12, 1});  // a clock set back changes nothing
+  EXPECT_EQ(charges.Month(), 3);
+  charges.MoveTo({2025, 3, 1});  // a year on: March of last year is the last March
+  EXPECT_EQ(charges.MonthUnits(2, 3), 2u);
+  EXPECT_EQ(charges.MonthUnits(0, 1), 0u);
+  charges.MoveTo({2027, 1, 1});  // more than a year without calls
+  EXPECT_EQ(charges.MonthUnits(2, 3), 0u);
+  EXPECT_EQ(charges.Units(2), 2u);  // the unit counters run on until cleared
+}
+
+class StateFileTest : public ::testing::Test {
+ protected:
+  StateFileTest() {
+    dir_ = std::filesystem::temp_directory_path() / ("lumo-state-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "memory.bin").string();
+  }
+  ~StateFileTest() override { std::filesystem::remove_all(dir_); }
+
+  std::vector<char> FileBytes() {
+    std::ifstream in(path_, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  }
+  void WriteBytes(const std::vector<char>& bytes) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+  }
+
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+TEST_F(StateFileTest, StoredConfigurationLoadsBackAndDamageIsNoticed) {
+  SimConfig config = SimConfig::Factory();
+  config.SetMsn(2, 1, "0301234");
+  config.SetSpeedDial(39, "0049301234567");
+  config.groupCall = {0, 1, 0, 1};
+  const StateFile file(path_);
+  ASSERT_TRUE(file.Store(config));
+
+  SimConfig loaded;
+  ASSERT_EQ(file.Load(&loaded), StateFile::Status::kLoaded);
+  EXPECT_EQ(loaded, config);
+  EXPECT_EQ(loaded.Msn(2, 1), "0301234");
+  EXPECT_EQ(loaded.SpeedDial(39), "0049301234567");
+  EXPECT_EQ(loaded.SpeedDial(0), "");
+
+  const std::vector<char> good = FileBytes();
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+  };
+  auto changed = [&](std::size_t at) {
+    std::vector<char> b = good;
+    b[at] ^= 0x10;
+    return b;
+  };
+  const Case cases[] = {
+      {"magic", changed(0)},
+      {"length", changed(8)},
+      {"a table byte", changed(300)},
+      {"cut short", std::vector<char>(good.begin(), good.end() - 1)},
+      {"longer", [&] { auto b = good; b.push_back(0); return b; }()},
+      {"empty", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(c.bytes);
+    SimConfig untouched = SimConfig::Factory();
+    EXPECT_EQ(file.Load(&untouched), StateFile::Status::kCorrupt);
+    EXPECT_EQ(untouched, SimConfig::Factory());
+  }
+  EXPECT_EQ(StateFile((dir_ / "none").string()).Load(nullptr), StateFile::Status::kMissing);
+}
+
+}  // namespace
+}  // namespace lumo::sim
