@@ -6,8 +6,11 @@
 
 #include <array>
 #include <charconv>
+#include <memory>
 #include <string>
 
+#include "capi/capi_library.h"
+#include "capi/capi_transparent_link.h"
 #include "platform/serial/com_port_map.h"
 #include "resources/string_table.h"
 #include "tools/device_message_formatter.h"
@@ -103,6 +106,12 @@ bool CliCommands::ExtensionArgument(std::size_t index, int& extension) {
 
 int CliCommands::WithLink(const LinkCommand& command, bool monitor) {
   DeviceLink link(options_.port, kBaudRate, kHandshake);
+  std::unique_ptr<CapiTransparentLink> capi;
+  if (options_.capi) {
+    if (!options_.capiLibrary.empty()) CapiLibrary::SetPath(options_.capiLibrary);
+    capi = std::make_unique<CapiTransparentLink>(link);
+    link.SetTransparentChannel(capi.get());
+  }
   if (monitor) {
     link.SetDeviceMessageObserver([this](std::uint8_t code, const std::uint8_t* data,
                                          std::size_t length) {
@@ -130,7 +139,8 @@ bool CliCommands::Identify(DeviceLink& link) {
     ui_.PrintError(LoadString(10901));
     return false;
   }
-  ui_.PrintLine("port: COM" + std::to_string(link.Port()));
+  ui_.PrintLine(link.LinkMode() == 5 ? std::string("port: CAPI")
+                                     : "port: COM" + std::to_string(link.Port()));
   ui_.PrintLine("version: " + info.version);
   ui_.PrintLine("date: " + info.dateTime);
   ui_.PrintLine("type: " + info.type);

@@ -32,6 +32,11 @@ bool CliOptions::Parse(int argc, char** argv, CliOptions& options, std::string& 
         error = "--port needs a COM port number 1..9";
         return false;
       }
+    } else if (options.command.empty() && arg == "--capi") {
+      options.capi = true;
+    } else if (options.command.empty() && arg.rfind("--capi=", 0) == 0) {
+      options.capi = true;
+      options.capiLibrary = arg.substr(7);
     } else if (options.command.empty() && (arg == "-v" || arg == "--verbose")) {
       options.verbose = true;
     } else if (options.command.empty() && (arg == "-h" || arg == "--help")) {
@@ -50,8 +55,10 @@ bool CliOptions::Parse(int argc, char** argv, CliOptions& options, std::string& 
 }
 
 std::string CliOptions::Usage() {
-  return "usage: lumo-cli [--port N] [-v] COMMAND [ARGUMENTS]\n"
+  return "usage: lumo-cli [--port N] [--capi[=LIBRARY]] [-v] COMMAND [ARGUMENTS]\n"
          "  --port N          COM port searched first (1..9, default 1)\n"
+         "  --capi[=LIBRARY]  try the ISDN controller's CAPI first (library: LIBRARY,\n"
+         "                    else $LUMO_CAPI_LIBRARY, else libcapi20.so.3)\n"
          "  -v                show progress and window messages\n"
          "commands:\n"
          "  identify          identification of the telephone system\n"
