@@ -1,0 +1,84 @@
+// The console commands of lumo-sim against a live simulated device.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "resources/string_table.h"
+#include "sim/sim_console.h"
+#include "tests/sim/pc_peer.h"
+
+namespace lumo::sim {
+namespace {
+
+using namespace std::chrono_literals;
+using Phase = CallModel::Phase;
+
+class SimConsoleTest : public ::testing::Test {
+ protected:
+  std::string Run(const std::string& line) {
+    out_.str("");
+    EXPECT_TRUE(console_.Execute(line));
+    return out_.str();
+  }
+
+  ScaledClock clock_{50};
+  ScopedClock scoped_{clock_};
+  SimDevice device_;
+  test::PcPeer pc_{device_, /*autoAck=*/true};
+  std::ostringstream out_;
+  SimConsole console_{device_, out_};
+};
+
+TEST_F(SimConsoleTest, CommandsDriveTheExtensions) {
+  const std::string done = LoadString(20158) + "\n";
+  const std::string notNow = LoadString(20154) + "\n";
+  struct Case {
+    const char* line;
+    const std::string& answer;
+    int ext;  // index
+    Phase phase;
+  };
+  const Case cases[] = {
+      {"ring 2 0301234", done, 1, Phase::kRinging},
+      {"ring 2 555", notNow, 1, Phase::kRinging},
+      {"answer 2", done, 1, Phase::kTalkingIn},
+      {"waiting 2 -", done, 1, Phase::kTalkingIn},
+      {"endcall 2 3 60 0301234", done, 1, Phase::kIdle},
+      {"hangup 2", notNow, 1, Phase::kIdle},
+      {"unplug 4", done, 3, Phase::kAbsent},
+      {"plug 4", done, 3, Phase::kIdle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Run(c.line), c.answer);
+    EXPECT_EQ(device_.ExtensionPhase(c.ext), c.phase);
+  }
+  EXPECT_EQ(device_.Charges().Units(1), 3u);
+  EXPECT_EQ(device_.Extension(1).name, "");
+}
+
+TEST_F(SimConsoleTest, BadCommandsAreNamedAndChangeNothing) {
+  for (const char* line : {"ring 5 1", "ring 2", "answer x", "endcall 1 x 2 3", "silent maybe"}) {
+    SCOPED_TRACE(line);
+    EXPECT_THAT(Run(line), ::testing::StartsWith(LoadString(20153)));
+  }
+  EXPECT_THAT(Run("dance 1"), ::testing::StartsWith(LoadString(20152)));
+  EXPECT_EQ(Run(""), "");
+  for (int e = 0; e < 4; ++e) EXPECT_EQ(device_.ExtensionPhase(e), Phase::kIdle);
+}
+
+TEST_F(SimConsoleTest, SilenceStatusAndQuit) {
+  Run("silent on");
+  EXPECT_FALSE(pc_.Request(0x09, {}, 2000ms));
+  Run("silent off");
+  EXPECT_TRUE(pc_.Request(0x09));
+  Run("ring 1 123");
+  std::string status = Run("status");
+  EXPECT_THAT(status, ::testing::HasSubstr(LoadString(20163) + " (0,0,1) 123"));
+  EXPECT_THAT(status, ::testing::HasSubstr(LoadString(20169) + " 2"));
+  EXPECT_FALSE(console_.Execute("quit"));
+}
+
+}  // namespace
+}  // namespace lumo::sim
