@@ -1,8 +1,7 @@
 #include "addressbook/address_table.h"
 
-#include <strings.h>
-
 #include "addressbook/password_scrambler.h"
+#include "database/indexed_table.h"
 #include "dialing/number_filter.h"
 #include "platform/code_page.h"
 
@@ -79,46 +78,14 @@ bool AddressTable::Open(const std::string& path) {
     open_ = false;
   }
   path_ = path;
-  context_.SetAccessMode(db::Context::kAccessShared);
-  table_ = db::Table::Open(context_, path_);
+  db::IndexedTableSchema schema{TableFields(), DesignationTag(),
+                                kAddressFields[kDesignationField].name};
+  table_ = db::OpenIndexedTable(context_, path_, schema);
   if (!table_) {
-    const int error = context_.ErrorCode();
-    ResetError();
-    // Only a missing file is created; a file that exists but does not open
-    // (another format, no access) is never replaced.
-    if (error != db::kErrorOpen || !CreateTable() || !ReopenShared()) {
-      FailOpen();
-      return false;
-    }
-  }
-  LookUpFields();
-  if (fields_[kDesignationField] == nullptr) {
     FailOpen();
     return false;
   }
-  db::Index* index = table_->OpenIndex();
-  if (index == nullptr) {
-    const int error = context_.ErrorCode();
-    ResetError();
-    if (error != db::kErrorOpen || !RebuildIndex()) {
-      FailOpen();
-      return false;
-    }
-    index = table_->OpenedIndex();
-  }
-  tag_ = index->FindTag(kTagName);
-  if (!TagUsable(tag_)) {
-    if (!RebuildIndex()) {
-      FailOpen();
-      return false;
-    }
-    tag_ = table_->OpenedIndex()->FindTag(kTagName);
-    if (!TagUsable(tag_)) {
-      FailOpen();
-      return false;
-    }
-  }
-  table_->SelectTag(tag_);
+  tag_ = table_->SelectedTag();
   LookUpFields();
   if (table_->Top() == db::kOk) {
     ReadFields(current_);
@@ -127,59 +94,6 @@ bool AddressTable::Open(const std::string& path) {
   }
   ResetError();
   open_ = true;
-  return true;
-}
-
-// The tag must be unique, unfiltered and keyed on the designation.
-bool AddressTable::TagUsable(db::Tag* tag) const {
-  return tag != nullptr && tag->Unique() == db::kUnique && tag->Filter().empty() &&
-         ::strcasecmp(tag->Expression().c_str(), kAddressFields[kDesignationField].name) == 0;
-}
-
-bool AddressTable::CreateTable() {
-  context_.SetAccessMode(db::Context::kAccessExclusive);
-  table_ = db::Table::Create(context_, path_, TableFields());
-  const bool created = table_ && table_->CreateIndex(DesignationTag()) != nullptr;
-  if (table_) {
-    table_->CloseIndex();
-    table_->Close();
-    table_.reset();
-  }
-  context_.SetAccessMode(db::Context::kAccessShared);
-  ResetError();
-  return created;
-}
-
-bool AddressTable::ReopenShared() {
-  context_.SetAccessMode(db::Context::kAccessShared);
-  table_ = db::Table::Open(context_, path_);
-  ResetError();
-  return table_ != nullptr;
-}
-
-// Builds the index with the table taken exclusively, then opens both again.
-bool AddressTable::RebuildIndex() {
-  tag_ = nullptr;
-  table_->CloseIndex();
-  table_->Close();
-  table_.reset();
-  context_.SetAccessMode(db::Context::kAccessExclusive);
-  table_ = db::Table::Open(context_, path_);
-  bool built = table_ && table_->CreateIndex(DesignationTag()) != nullptr;
-  if (table_) {
-    table_->CloseIndex();
-    table_->Close();
-    table_.reset();
-  }
-  ResetError();
-  if (!built || !ReopenShared()) return false;
-  if (table_->OpenIndex() == nullptr) {
-    // No index file could be written (a read-only table, or a file of another
-    // format under the index's name): the index lives in memory.
-    ResetError();
-    if (table_->CreateIndex(DesignationTag()) == nullptr) return false;
-  }
-  ResetError();
   return true;
 }
 

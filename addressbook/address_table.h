@@ -85,11 +85,7 @@ class AddressTable {
   long RecordCount();
 
  private:
-  bool CreateTable();
-  bool RebuildIndex();
-  bool ReopenShared();
   void LookUpFields();
-  bool TagUsable(db::Tag* tag) const;
   void FailOpen();
   void ReadFields(AddressRecord& record) const;
   void WriteFields(const AddressRecord& record);

@@ -382,6 +382,20 @@ int Table::Go(long recno) {
   return Load(static_cast<std::uint32_t>(recno));
 }
 
+int Table::GoBookmark(const Bookmark& bookmark) {
+  if (!file_) return Fail(kErrorClosed);
+  if (bookmark.eof) {
+    MoveToEof();
+    return kOk;
+  }
+  if (bookmark.recno == 0) {
+    recno_ = 0;
+    tagPositionValid_ = false;
+    return kOk;
+  }
+  return Go(bookmark.recno);
+}
+
 int Table::Seek(std::string_view text) {
   if (!file_) return Fail(kErrorClosed);
   if (!selected_) return Fail(kErrorNoTag);

@@ -83,6 +83,15 @@ class Table {
   long RecCount() const { return file_ ? static_cast<long>(file_->RecordCount()) : 0; }
   bool Eof() const { return file_ && recno_ > file_->RecordCount(); }
 
+  // A place to come back to after other work has moved the table.
+  struct Bookmark {
+    std::uint32_t recno = 0;
+    bool eof = false;
+  };
+  Bookmark GetBookmark() const { return {recno_, Eof()}; }
+  // Goes back to the record (reloading it), past the end, or unpositioned.
+  int GoBookmark(const Bookmark& bookmark);
+
   bool Deleted() const { return buffer_[0] == '*'; }
   int Delete();
   int Recall();

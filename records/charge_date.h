@@ -1,0 +1,18 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace lumo {
+
+// The DATUM text of a call: "%d/%m/%Y %H/%M" of the local time (two digits
+// each, a four-digit year), 16 characters; seconds are not kept.
+std::string FormatChargeDate(std::time_t time);
+
+// Reads the decimal numbers at offsets 0 (day), 3 (month), 6 (year),
+// 11 (hour) and 14 (minute) as a local time with 0 seconds, daylight saving
+// decided by the system. A part that holds no number counts as 0.
+std::time_t ParseChargeDate(std::string_view text);
+
+}  // namespace lumo

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "records/charge_table.h"
+#include "tests/database/table_files.h"
+#include "tests/support/recording_ui.h"
+
+namespace lumo {
+namespace {
+
+// Calls arrive on the indication thread while the user interface thread
+// lists, sums and sorts the table.
+TEST(ChargeTableThreads, ReportedCallsAndReadersShareTheTableSafely) {
+  test::ScratchDir dir;
+  test::RecordingUi ui;
+  ChargeTable table;
+  ASSERT_TRUE(table.Open(dir.File("charges.dbf")));
+  constexpr int kCalls = 400;
+  std::atomic<bool> done{false};
+  std::thread indication([&] {
+    for (int i = 0; i < kCalls; ++i) {
+      ReportedCharge charge;
+      charge.extension = i % 4;
+      charge.number = "0301234" + std::to_string(i);
+      charge.units = 2;
+      charge.duration = 10;
+      charge.time = 946684800 + 60 * (i % 17);
+      table.OnChargeRecord(charge);
+    }
+    done = true;
+  });
+  long passes = 0;
+  while (!done || passes < 3) {
+    // Each record once: appends neither repeat nor skip rows of the walk.
+    ChargeRecord r;
+    const long before = table.RecordCount();
+    std::set<long> rows;
+    for (long n = table.First(r); n != 0; n = table.Next(r)) {
+      ASSERT_EQ(r.units, 2u);
+      ASSERT_TRUE(rows.insert(n).second) << "record " << n << " twice";
+    }
+    EXPECT_GE(static_cast<long>(rows.size()), before);
+    EXPECT_LE(static_cast<long>(rows.size()), table.RecordCount());
+    EXPECT_EQ(table.SumUnits(-1) % 2, 0u);
+    const std::vector<long> order = table.ChronologicalOrder();
+    EXPECT_LE(static_cast<long>(order.size()), table.RecordCount());
+    ++passes;
+  }
+  indication.join();
+  EXPECT_EQ(table.RecordCount(), kCalls);
+  EXPECT_EQ(table.SumUnits(-1), 2u * kCalls);
+  EXPECT_EQ(table.CountCalls(3), kCalls / 4);
+  EXPECT_EQ(table.ChronologicalOrder().size(), static_cast<std::size_t>(kCalls));
+  EXPECT_TRUE(table.Close());
+}
+
+}  // namespace
+}  // namespace lumo
