@@ -15,9 +15,13 @@ constexpr std::uint8_t kBusy = 3;
 CallModel::CallModel(const SimOptions& options, const SimConfig& config, ChargeHook onCharge)
     : options_(options), config_(config), onCharge_(std::move(onCharge)) {}
 
-std::string CallModel::GroupCallDigits() const { return options_.type == "PTT_NL" ? "6" : "9"; }
+std::string CallModel::GroupCallDigits() const {
+  return options_.type == "PTT_NL" ? "6" : "9";
+}
 
-bool CallModel::Busy(int extension) const { return lines_[extension].phase != Phase::kIdle; }
+bool CallModel::Busy(int extension) const {
+  return lines_[extension].phase != Phase::kIdle;
+}
 
 std::array<bool, 4> CallModel::CallTargets(int extension, const std::string& number) const {
   std::array<bool, 4> targets{};
@@ -193,7 +197,8 @@ bool CallModel::HangUp(int extension, Effects& fx) {
   const std::string number = line.name;
   std::uint32_t seconds = 0;
   if (charged) {
-    auto talked = std::chrono::duration_cast<std::chrono::seconds>(GetClock().Now() - line.connectedAt);
+    auto talked =
+        std::chrono::duration_cast<std::chrono::seconds>(GetClock().Now() - line.connectedAt);
     seconds = static_cast<std::uint32_t>(std::max<long long>(0, talked.count()));
   }
   TextIds ids{};
@@ -215,8 +220,8 @@ bool CallModel::Ring(int extension, const std::string& caller, Effects& fx) {
   line.caller = -1;
   ++line.generation;
   TextIds ids{};
-  ids[extension] = (!caller.empty() && caller[0] == '#') ? kIncomingInternalCall
-                                                          : kIncomingExternalCall;
+  ids[extension] =
+      (!caller.empty() && caller[0] == '#') ? kIncomingInternalCall : kIncomingExternalCall;
   Report(fx, ids);
   return true;
 }
@@ -296,13 +301,20 @@ ExtensionStatus CallModel::Status(int extension) const {
   if (!Valid(extension)) return {};
   const Line& line = lines_[extension];
   switch (line.phase) {
-    case Phase::kIdle: return {0, 0, 0, {}};
-    case Phase::kLiftHandset: return {1, 0, 0, line.name};
-    case Phase::kDialling: return {0, 1, 0, line.name};
-    case Phase::kRinging: return {0, 0, 1, line.name};
-    case Phase::kTalkingIn: return {0, 1, 0, line.name};
-    case Phase::kTalkingOut: return {0, 1, 1, line.name};
-    case Phase::kAbsent: return {2, 0, 0, {}};
+    case Phase::kIdle:
+      return {0, 0, 0, {}};
+    case Phase::kLiftHandset:
+      return {1, 0, 0, line.name};
+    case Phase::kDialling:
+      return {0, 1, 0, line.name};
+    case Phase::kRinging:
+      return {0, 0, 1, line.name};
+    case Phase::kTalkingIn:
+      return {0, 1, 0, line.name};
+    case Phase::kTalkingOut:
+      return {0, 1, 1, line.name};
+    case Phase::kAbsent:
+      return {2, 0, 0, {}};
   }
   return {};
 }

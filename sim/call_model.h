@@ -65,9 +65,9 @@ class CallModel {
  private:
   struct Line {
     Phase phase = Phase::kIdle;
-    std::string name;     // caller, dialled number or partner
-    int peer = -1;        // internal partner while talking
-    int caller = -1;      // internal caller while ringing
+    std::string name;       // caller, dialled number or partner
+    int peer = -1;          // internal partner while talking
+    int caller = -1;        // internal caller while ringing
     bool internal = false;  // a dialled internal or group call
     bool group = false;
     unsigned generation = 0;  // voids pending steps of an earlier state

@@ -29,8 +29,7 @@ std::vector<std::uint8_t> StatusTextData(const std::array<std::uint16_t, 4>& ids
 }
 
 std::vector<std::uint8_t> CallWaitingData(const std::array<std::uint8_t, 4>& waiting,
-                                          const std::array<std::string, 4>& names,
-                                          bool longNames) {
+                                          const std::array<std::string, 4>& names, bool longNames) {
   const std::size_t width = longNames ? kLongNameWidth : kShortNameWidth;
   const std::size_t length = longNames ? 4 + 4 * width : kShortCallWaitingLength;
   std::vector<std::uint8_t> data(length, 0);

@@ -21,7 +21,9 @@ constexpr std::size_t kMaxDialNumber = 30;
 constexpr std::size_t kDiversionFieldWidth = 21;
 constexpr std::uint8_t kEndOfFileRecord = 0x01;
 
-std::uint8_t ReplyCode(std::uint8_t code) { return static_cast<std::uint8_t>(code | 0x40); }
+std::uint8_t ReplyCode(std::uint8_t code) {
+  return static_cast<std::uint8_t>(code | 0x40);
+}
 
 void Status(Effects& fx, std::uint8_t code, std::uint8_t status) {
   fx.SetReply(ReplyCode(code), {status});
@@ -43,30 +45,18 @@ std::string BuildIdentification(const SimOptions& o) {
 }  // namespace
 
 const DeviceModel::Command DeviceModel::kCommands[] = {
-    {0x01, &DeviceModel::ReadTable},
-    {0x02, &DeviceModel::ReadTable},
-    {0x03, &DeviceModel::ReadTable},
-    {0x04, &DeviceModel::ReadTable},
-    {0x05, &DeviceModel::ReadTable},
-    {0x06, &DeviceModel::ReadTable},
-    {0x07, &DeviceModel::ReadTable},
-    {0x08, &DeviceModel::ReportExchangeDiversions},
-    {0x09, &DeviceModel::Identify},
-    {0x0A, &DeviceModel::SelfTest},
-    {0x0B, &DeviceModel::ReadCharges},
-    {0x80, &DeviceModel::DialOrHangUp},
-    {0x81, &DeviceModel::WriteTable},
-    {0x82, &DeviceModel::WriteTable},
-    {0x83, &DeviceModel::WriteTable},
-    {0x84, &DeviceModel::WriteTable},
-    {0x85, &DeviceModel::WriteTable},
-    {0x86, &DeviceModel::WriteTable},
-    {0x87, &DeviceModel::WriteTable},
-    {0x88, &DeviceModel::ProgramExchangeDiversion},
-    {0x89, &DeviceModel::StoreConfiguration},
-    {0x8A, &DeviceModel::ServiceTest},
-    {0x8B, &DeviceModel::ClearCharges},
-    {0x90, &DeviceModel::Reset},
+    {0x01, &DeviceModel::ReadTable},          {0x02, &DeviceModel::ReadTable},
+    {0x03, &DeviceModel::ReadTable},          {0x04, &DeviceModel::ReadTable},
+    {0x05, &DeviceModel::ReadTable},          {0x06, &DeviceModel::ReadTable},
+    {0x07, &DeviceModel::ReadTable},          {0x08, &DeviceModel::ReportExchangeDiversions},
+    {0x09, &DeviceModel::Identify},           {0x0A, &DeviceModel::SelfTest},
+    {0x0B, &DeviceModel::ReadCharges},        {0x80, &DeviceModel::DialOrHangUp},
+    {0x81, &DeviceModel::WriteTable},         {0x82, &DeviceModel::WriteTable},
+    {0x83, &DeviceModel::WriteTable},         {0x84, &DeviceModel::WriteTable},
+    {0x85, &DeviceModel::WriteTable},         {0x86, &DeviceModel::WriteTable},
+    {0x87, &DeviceModel::WriteTable},         {0x88, &DeviceModel::ProgramExchangeDiversion},
+    {0x89, &DeviceModel::StoreConfiguration}, {0x8A, &DeviceModel::ServiceTest},
+    {0x8B, &DeviceModel::ClearCharges},       {0x90, &DeviceModel::Reset},
     {0x91, &DeviceModel::UpdateBlock},
 };
 
@@ -77,9 +67,8 @@ DeviceModel::DeviceModel(SimOptions options)
       charges_(Today()),
       calls_(options_, working_,
              [this](int extension, const std::string& number, std::uint32_t units,
-                    std::uint32_t seconds, Effects& fx) {
-               BookCharge(extension, number, units, seconds, fx);
-             }),
+                    std::uint32_t seconds,
+                    Effects& fx) { BookCharge(extension, number, units, seconds, fx); }),
       identification_(BuildIdentification(options_)),
       selfTestCode_(options_.selfTestCode) {
   if (!options_.storageFile.empty()) {
@@ -97,7 +86,9 @@ DeviceDate DeviceModel::Today() const {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
 }
 
-std::string DeviceModel::IdentificationText() const { return identification_; }
+std::string DeviceModel::IdentificationText() const {
+  return identification_;
+}
 
 void DeviceModel::HandleRequest(std::uint8_t code, const std::vector<std::uint8_t>& data,
                                 Effects& fx) {
@@ -116,14 +107,23 @@ std::uint8_t* DeviceModel::Table(std::uint8_t code, std::size_t* size) {
     return table.data();
   };
   switch (code & 0x7F) {
-    case 0x01: return pick(working_.msns);
-    case 0x02: return pick(working_.externalLines);
-    case 0x03: return pick(working_.callWaitingSuppression);
-    case 0x04: return pick(working_.groupCall);
-    case 0x05: return pick(working_.speedDials);
-    case 0x06: return pick(working_.diversions);
-    case 0x07: return pick(working_.clipClir);
-    default: *size = 0; return nullptr;
+    case 0x01:
+      return pick(working_.msns);
+    case 0x02:
+      return pick(working_.externalLines);
+    case 0x03:
+      return pick(working_.callWaitingSuppression);
+    case 0x04:
+      return pick(working_.groupCall);
+    case 0x05:
+      return pick(working_.speedDials);
+    case 0x06:
+      return pick(working_.diversions);
+    case 0x07:
+      return pick(working_.clipClir);
+    default:
+      *size = 0;
+      return nullptr;
   }
 }
 
@@ -194,8 +194,8 @@ void DeviceModel::DialOrHangUp(std::uint8_t code, const std::vector<std::uint8_t
   }
 }
 
-void DeviceModel::ProgramExchangeDiversion(std::uint8_t code,
-                                           const std::vector<std::uint8_t>& data, Effects& fx) {
+void DeviceModel::ProgramExchangeDiversion(std::uint8_t code, const std::vector<std::uint8_t>& data,
+                                           Effects& fx) {
   if (data.size() != 2 + 2 * kDiversionFieldWidth || data[0] > 2) {
     return Status(fx, code, kTransmissionProblem);
   }

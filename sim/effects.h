@@ -44,9 +44,7 @@ struct Effects {
   void Send(std::uint8_t code, std::vector<std::uint8_t> data, bool needsAck = true) {
     messages.push_back({code, std::move(data), needsAck});
   }
-  void After(Clock::Duration delay, Action action) {
-    later.push_back({delay, std::move(action)});
-  }
+  void After(Clock::Duration delay, Action action) { later.push_back({delay, std::move(action)}); }
 };
 
 }  // namespace lumo::sim

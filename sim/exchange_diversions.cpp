@@ -2,8 +2,7 @@
 
 namespace lumo::sim {
 
-bool ExchangeDiversions::Program(int kind, const std::string& msn,
-                                 const std::string& destination) {
+bool ExchangeDiversions::Program(int kind, const std::string& msn, const std::string& destination) {
   if (kind < 0 || kind > 2) return false;
   if (!destination.empty()) {
     entries_[{msn, kind}] = destination;
@@ -17,7 +16,8 @@ bool ExchangeDiversions::Program(int kind, const std::string& msn,
 
 std::vector<ExchangeDiversions::Entry> ExchangeDiversions::Active() const {
   std::vector<Entry> active;
-  for (const auto& [key, destination] : entries_) active.push_back({key.first, key.second, destination});
+  for (const auto& [key, destination] : entries_)
+    active.push_back({key.first, key.second, destination});
   return active;  // the map's order puts the empty MSN first
 }
 

@@ -100,7 +100,8 @@ std::string Hex(std::uint8_t code, const std::vector<std::uint8_t>& data) {
 class ComLink {
  public:
   ComLink(std::string dir, unsigned com, std::string slave)
-      : entry_(std::filesystem::path(dir) / ("com" + std::to_string(com))), slave_(std::move(slave)) {
+      : entry_(std::filesystem::path(dir) / ("com" + std::to_string(com))),
+        slave_(std::move(slave)) {
     std::error_code error;
     auto status = std::filesystem::symlink_status(entry_, error);
     // An entry that is not a link belongs to the user: it is never replaced.
@@ -178,9 +179,10 @@ int main(int argc, char** argv) {
     }
   }
   if (args.verbose) {
-    device.SetFrameObserver([](bool fromPc, std::uint8_t code, const std::vector<std::uint8_t>& data) {
-      std::cout << (fromPc ? "<< " : ">> ") << Hex(code, data) << std::endl;
-    });
+    device.SetFrameObserver(
+        [](bool fromPc, std::uint8_t code, const std::vector<std::uint8_t>& data) {
+          std::cout << (fromPc ? "<< " : ">> ") << Hex(code, data) << std::endl;
+        });
   }
 
   std::unique_ptr<lumo::sim::PtySimulator> pty;
@@ -197,7 +199,8 @@ int main(int argc, char** argv) {
     std::string dir = args.comDir.empty() ? lumo::ComPortMap::DefaultLinksDir() : args.comDir;
     link = std::make_unique<ComLink>(dir, args.linkCom, pty->SlavePath());
     if (!link->Made()) {
-      std::cerr << LoadString(kCannotLink) << " COM" << args.linkCom << ": " << link->Path() << '\n';
+      std::cerr << LoadString(kCannotLink) << " COM" << args.linkCom << ": " << link->Path()
+                << '\n';
       return 1;
     }
     std::cout << LoadString(kLinked) << " COM" << args.linkCom << ": " << link->Path() << std::endl;

@@ -37,7 +37,8 @@ PtySimulator::PtySimulator(SimDevice& device, bool paceAtLineRate)
   ::fcntl(pty_.MasterFd(), F_SETFL, ::fcntl(pty_.MasterFd(), F_GETFL) | O_NONBLOCK);
   stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stopFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
-  device_.SetOutput([this](const std::uint8_t* bytes, std::size_t length) { Write(bytes, length); });
+  device_.SetOutput(
+      [this](const std::uint8_t* bytes, std::size_t length) { Write(bytes, length); });
   reader_ = std::thread([this] { ReaderLoop(); });
 }
 

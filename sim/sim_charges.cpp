@@ -7,8 +7,12 @@
 namespace lumo::sim {
 
 namespace {
-bool ValidExtension(int extension) { return extension >= 0 && extension < 4; }
-int ClampMonth(int month) { return std::clamp(month, 1, 12); }
+bool ValidExtension(int extension) {
+  return extension >= 0 && extension < 4;
+}
+int ClampMonth(int month) {
+  return std::clamp(month, 1, 12);
+}
 }  // namespace
 
 SimCharges::SimCharges(DeviceDate today) : year_(today.year), month_(ClampMonth(today.month)) {}

@@ -50,9 +50,13 @@ bool ParseExtension(const std::string& text, int* index) {
   return true;
 }
 
-std::string Caller(const std::string& text) { return text == "-" ? std::string() : text; }
+std::string Caller(const std::string& text) {
+  return text == "-" ? std::string() : text;
+}
 
-int PhaseText(CallModel::Phase phase) { return kPhaseIdle + static_cast<int>(phase); }
+int PhaseText(CallModel::Phase phase) {
+  return kPhaseIdle + static_cast<int>(phase);
+}
 
 }  // namespace
 

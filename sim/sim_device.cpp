@@ -12,9 +12,13 @@ namespace {
 constexpr std::uint8_t kDeviceAddress = 0xFF;
 constexpr Clock::Duration kIdleWait{60000};
 
-bool IsAcknowledgement(std::uint8_t code) { return (code & 0x40) != 0; }
+bool IsAcknowledgement(std::uint8_t code) {
+  return (code & 0x40) != 0;
+}
 
-std::string DeviceText(const std::string& utf8) { return FromUtf8(utf8, CodePage::Cp1252); }
+std::string DeviceText(const std::string& utf8) {
+  return FromUtf8(utf8, CodePage::Cp1252);
+}
 
 // Makes a frame's FCS wrong: the last FCS byte before the closing flag is
 // changed so that it stays an ordinary byte (or an ordinary escaped byte).
@@ -23,7 +27,8 @@ void GarbleFrame(std::vector<std::uint8_t>& frame) {
   std::uint8_t& last = frame[frame.size() - 2];
   const bool escaped = frame[frame.size() - 3] == FrameCodec::kEscape;
   std::uint8_t changed = static_cast<std::uint8_t>(last ^ 0x01);
-  if (!escaped && FrameCodec::NeedsEscape(changed)) changed = static_cast<std::uint8_t>(last ^ 0x40);
+  if (!escaped && FrameCodec::NeedsEscape(changed))
+    changed = static_cast<std::uint8_t>(last ^ 0x40);
   last = changed;
 }
 
@@ -109,7 +114,8 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& payload) {
 
   Effects fx;
   if (failure != nullptr && failure->mode == SimFailure::kReplyStatus) {
-    fx.SetReply(static_cast<std::uint8_t>(code | 0x40), {static_cast<std::uint8_t>(failure->param)});
+    fx.SetReply(static_cast<std::uint8_t>(code | 0x40),
+                {static_cast<std::uint8_t>(failure->param)});
   } else {
     model_.HandleRequest(code, data, fx);
   }
@@ -223,9 +229,10 @@ void SimDevice::WorkerLoop() {
     Clock& clock = GetClock();
     const Clock::TimePoint now = clock.Now();
 
-    auto due = std::min_element(schedule_.begin(), schedule_.end(), [](const Task& a, const Task& b) {
-      return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
-    });
+    auto due =
+        std::min_element(schedule_.begin(), schedule_.end(), [](const Task& a, const Task& b) {
+          return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+        });
     if (due != schedule_.end() && due->due <= now) {
       Task task = std::move(*due);
       schedule_.erase(due);
@@ -400,8 +407,7 @@ StateFile::Status SimDevice::StorageStatus() const {
 
 std::vector<ExchangeDiversions::Entry> SimDevice::ExchangeDiversionEntries() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<ExchangeDiversions::Entry> entries =
-      model_.Exchange().Active();
+  std::vector<ExchangeDiversions::Entry> entries = model_.Exchange().Active();
   for (auto& entry : entries) {
     entry.msn = ToUtf8(entry.msn, CodePage::Cp1252);
     entry.destination = ToUtf8(entry.destination, CodePage::Cp1252);

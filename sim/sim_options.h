@@ -53,12 +53,12 @@ struct SimOptions {
   Clock::Duration ackTimeout{1000};
 
   // Pauses of the device's own work.
-  Clock::Duration restartPause{1500};        // 0x90 (and after an update block) until 0xB0
-  Clock::Duration storeDuration{1000};       // 0x89 until its reply
-  Clock::Duration selfTestDuration{300};     // 0x0A until its reply
-  Clock::Duration liftDelay{1000};           // dialled from the PC: until the handset is lifted
-  Clock::Duration answerDelay{2000};         // until an external party answers; negative: never
-  Clock::Duration diversionReportPause{300}; // between the 0xA5 reports after 0x08
+  Clock::Duration restartPause{1500};         // 0x90 (and after an update block) until 0xB0
+  Clock::Duration storeDuration{1000};        // 0x89 until its reply
+  Clock::Duration selfTestDuration{300};      // 0x0A until its reply
+  Clock::Duration liftDelay{1000};            // dialled from the PC: until the handset is lifted
+  Clock::Duration answerDelay{2000};          // until an external party answers; negative: never
+  Clock::Duration diversionReportPause{300};  // between the 0xA5 reports after 0x08
 
   // The device clock; unset: the local time of the machine.
   std::optional<DeviceDate> fixedDate;

@@ -53,7 +53,8 @@ StateFile::Status StateFile::Load(SimConfig* config) const {
     return Status::kCorrupt;
   }
   const std::uint8_t* image = &bytes[kHeaderSize];
-  if (GetU16(image + SimConfig::kImageSize) != FrameCodec::ComputeFcs(image, SimConfig::kImageSize)) {
+  if (GetU16(image + SimConfig::kImageSize) !=
+      FrameCodec::ComputeFcs(image, SimConfig::kImageSize)) {
     return Status::kCorrupt;
   }
   std::optional<SimConfig> loaded = SimConfig::FromImage(image, SimConfig::kImageSize);

@@ -5,10 +5,13 @@
 namespace lumo::sim::test {
 
 PcPeer::PcPeer(SimDevice& device, bool autoAck) : device_(device), autoAck_(autoAck) {
-  device_.SetOutput([this](const std::uint8_t* bytes, std::size_t length) { OnBytes(bytes, length); });
+  device_.SetOutput(
+      [this](const std::uint8_t* bytes, std::size_t length) { OnBytes(bytes, length); });
 }
 
-PcPeer::~PcPeer() { device_.SetOutput(nullptr); }
+PcPeer::~PcPeer() {
+  device_.SetOutput(nullptr);
+}
 
 std::vector<std::uint8_t> PcPeer::FrameBytes(std::uint8_t code,
                                              const std::vector<std::uint8_t>& data) {

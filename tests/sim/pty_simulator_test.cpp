@@ -1,18 +1,18 @@
 // The simulator on a real pseudo-terminal, reached through its slave path the
 // way the program opens a COM port.
+#include "sim/pty_simulator.h"
+
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "device_link/frame_codec.h"
-#include "sim/pty_simulator.h"
 #include "tests/sim/pc_peer.h"
 
 namespace lumo::sim {
@@ -54,12 +54,14 @@ class PortClient {
     while (clock.Now() < deadline) {
       pollfd in{fd_, POLLIN, 0};
       const auto left = std::chrono::ceil<Clock::Duration>(deadline - clock.Now());
-      if (::poll(&in, 1, static_cast<int>(std::max<long>(1, clock.ToReal(left).count()))) <= 0) continue;
+      if (::poll(&in, 1, static_cast<int>(std::max<long>(1, clock.ToReal(left).count()))) <= 0)
+        continue;
       std::uint8_t byte = 0;
       while (::read(fd_, &byte, 1) == 1) {
         const std::uint8_t* payload = nullptr;
         std::size_t length = 0;
-        if (codec_.Decode(0, byte, &payload, &length) == FrameCodec::kFrameComplete && length >= 2) {
+        if (codec_.Decode(0, byte, &payload, &length) == FrameCodec::kFrameComplete &&
+            length >= 2) {
           return Frame{payload[1], Bytes(payload + 2, payload + length), clock.Now()};
         }
       }
@@ -112,8 +114,8 @@ TEST_F(PtySimulatorTest, PacedExchangeTakesTheTimeOfTheLine) {
   ASSERT_TRUE(reply);
   ASSERT_EQ(reply->data.size(), 801u);
   // 10 bits a byte at 19200 baud for the request and the reply frames.
-  const auto lineTime = std::chrono::microseconds(
-      (pty.BytesReceived() + pty.BytesSent()) * 10 * 1'000'000 / 19200);
+  const auto lineTime =
+      std::chrono::microseconds((pty.BytesReceived() + pty.BytesSent()) * 10 * 1'000'000 / 19200);
   EXPECT_GE(pty.BytesSent(), 806u);
   EXPECT_GE(reply->at - sent, lineTime * 9 / 10);
 }

@@ -1,11 +1,12 @@
 // The console commands of lumo-sim against a live simulated device.
+#include "sim/sim_console.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "resources/string_table.h"
-#include "sim/sim_console.h"
 #include "tests/sim/pc_peer.h"
 
 namespace lumo::sim {

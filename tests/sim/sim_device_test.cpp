@@ -1,5 +1,7 @@
 // The simulated telephone system driven at byte level, as the PC drives it:
 // frames built by the real codec, replies and messages decoded again.
+#include "sim/sim_device.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <string>
 
 #include "sim/byte_fields.h"
-#include "sim/sim_device.h"
 #include "sim/status_texts.h"
 #include "tests/sim/pc_peer.h"
 
@@ -100,8 +101,8 @@ TEST_F(SimDeviceTest, ReadRepliesHaveTheLayoutsOfTheCommandTable) {
     std::uint8_t status;
   };
   for (const Case& c : {Case{0x01, 241, 0}, Case{0x02, 5, 0}, Case{0x03, 5, 0}, Case{0x04, 5, 0},
-                        Case{0x05, 801, 0}, Case{0x06, 85, 0}, Case{0x07, 17, 0},
-                        Case{0x08, 1, 0}, Case{0x0A, 1, 3}, Case{0x0B, 227, 0}}) {
+                        Case{0x05, 801, 0}, Case{0x06, 85, 0}, Case{0x07, 17, 0}, Case{0x08, 1, 0},
+                        Case{0x0A, 1, 3}, Case{0x0B, 227, 0}}) {
     SCOPED_TRACE(c.code);
     auto reply = pc_->Request(c.code);
     ASSERT_TRUE(reply);
@@ -113,7 +114,8 @@ TEST_F(SimDeviceTest, ReadRepliesHaveTheLayoutsOfTheCommandTable) {
   ASSERT_TRUE(id);
   std::string text(id->data.begin() + 1, id->data.end());
   EXPECT_EQ(text.back(), '\0');
-  EXPECT_THAT(text, ::testing::StartsWith("$Version: 01.03.36$Date: 15.03.01$Time: 10:30$Type: KBQ-V2"));
+  EXPECT_THAT(text,
+              ::testing::StartsWith("$Version: 01.03.36$Date: 15.03.01$Time: 10:30$Type: KBQ-V2"));
 
   // Factory settings as a device leaves the works.
   EXPECT_THAT(Read(0x02), ElementsAre(1, 1, 1, 1));
@@ -135,9 +137,9 @@ TEST_F(SimDeviceTest, EveryTableWrittenIsReadBack) {
     std::uint8_t write, read;
     std::size_t size;
   };
-  for (const Case& c : {Case{0x81, 0x01, 240}, Case{0x82, 0x02, 4}, Case{0x83, 0x03, 4},
-                        Case{0x84, 0x04, 4}, Case{0x85, 0x05, 800}, Case{0x86, 0x06, 84},
-                        Case{0x87, 0x07, 16}}) {
+  for (const Case& c :
+       {Case{0x81, 0x01, 240}, Case{0x82, 0x02, 4}, Case{0x83, 0x03, 4}, Case{0x84, 0x04, 4},
+        Case{0x85, 0x05, 800}, Case{0x86, 0x06, 84}, Case{0x87, 0x07, 16}}) {
     SCOPED_TRACE(c.write);
     const Bytes table = Pattern(c.size, c.write);
     auto reply = pc_->Request(c.write, table);
@@ -157,12 +159,28 @@ TEST_F(SimDeviceTest, MalformedAndUnknownRequestsGetAStatusAndChangeNothing) {
     std::uint8_t status;
   };
   const Case cases[] = {
-      {0x81, Bytes(239), 4},     {0x82, Bytes(5), 4},  {0x85, Bytes(801), 4},
-      {0x88, Bytes(43), 4},      {0x88, [] { Bytes d(44); d[0] = 3; return d; }(), 4},
-      {0x89, {}, 4},             {0x89, {7}, 255},     {0x80, {}, 4},
-      {0x80, DialData(4, "1"), 4}, {0x8A, {0x10}, 255}, {0x8B, {2}, 255},
-      {0x90, {}, 4},             {0x91, {}, 4},        {0x0C, {}, 255},
-      {0x20, {}, 255},           {0x92, {}, 255},
+      {0x81, Bytes(239), 4},
+      {0x82, Bytes(5), 4},
+      {0x85, Bytes(801), 4},
+      {0x88, Bytes(43), 4},
+      {0x88,
+       [] {
+         Bytes d(44);
+         d[0] = 3;
+         return d;
+       }(),
+       4},
+      {0x89, {}, 4},
+      {0x89, {7}, 255},
+      {0x80, {}, 4},
+      {0x80, DialData(4, "1"), 4},
+      {0x8A, {0x10}, 255},
+      {0x8B, {2}, 255},
+      {0x90, {}, 4},
+      {0x91, {}, 4},
+      {0x0C, {}, 255},
+      {0x20, {}, 255},
+      {0x92, {}, 255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -288,7 +306,7 @@ TEST_F(SimDeviceTest, BadFramesAreCountedAndIgnored) {
   Bytes swapped = PcPeer::FrameBytes(0x09);
   std::swap(swapped[swapped.size() - 3], swapped[swapped.size() - 2]);
   pc_->SendBytes(swapped);
-  pc_->SendBytes({0x7E, 0xFF, 0x7E});      // no room for a code and an FCS
+  pc_->SendBytes({0x7E, 0xFF, 0x7E});        // no room for a code and an FCS
   pc_->SendBytes({0x01, 0x02, 0x55, 0x13});  // line noise before any flag
   EXPECT_TRUE(pc_->QuietFor(500ms));
   EXPECT_EQ(device_->BadFramesReceived(), 2);
@@ -403,8 +421,8 @@ TEST_F(SimDeviceTest, DialIsRefusedForBusyOrMissingExtensions) {
     const char* number;
     std::uint8_t status;
   };
-  for (const Case& c : {Case{1, "55", 3}, Case{3, "55", 1}, Case{0, "4", 1}, Case{0, "2", 3},
-                        Case{0, "", 1}}) {
+  for (const Case& c :
+       {Case{1, "55", 3}, Case{3, "55", 1}, Case{0, "4", 1}, Case{0, "2", 3}, Case{0, "", 1}}) {
     SCOPED_TRACE(testing::Message() << c.ext << " " << c.number);
     EXPECT_EQ(StatusOf(0x80, DialData(c.ext, c.number)), c.status);
   }
@@ -441,7 +459,8 @@ TEST_F(SimDeviceTest, GroupCallRingsEveryOtherMember) {
   EXPECT_EQ(StateOf(ringing, 1).s3, 1);
   EXPECT_EQ(StateOf(ringing, 2).s3, 0);
   EXPECT_EQ(StateOf(ringing, 3).s3, 1);
-  EXPECT_EQ(NextTexts(), (std::array<int, 4>{kDialling, kIncomingGroupCall, 0, kIncomingGroupCall}));
+  EXPECT_EQ(NextTexts(),
+            (std::array<int, 4>{kDialling, kIncomingGroupCall, 0, kIncomingGroupCall}));
   ASSERT_TRUE(device_->Answer(3));
   Bytes talking = NextState();
   EXPECT_EQ(StateOf(talking, 1), (ExtState{0, 0, 0, ""}));  // stops ringing
@@ -471,13 +490,13 @@ TEST_F(SimDeviceTest, IncomingCallIsAnsweredAndEndedWithItsChargeRecord) {
   EXPECT_THAT(Bytes(r.begin() + 27, r.end()), ElementsAre(24, 3, 15, 14, 30));
 
   Bytes counters = Read(0x0B);
-  EXPECT_EQ(GetU32(&counters[8]), 4u);        // units of extension 3
-  EXPECT_EQ(GetU32(&counters[16 + 8]), 4u);   // this month
-  ASSERT_EQ(StatusOf(0x8B, {0}), 0);          // units only
+  EXPECT_EQ(GetU32(&counters[8]), 4u);       // units of extension 3
+  EXPECT_EQ(GetU32(&counters[16 + 8]), 4u);  // this month
+  ASSERT_EQ(StatusOf(0x8B, {0}), 0);         // units only
   counters = Read(0x0B);
   EXPECT_EQ(GetU32(&counters[8]), 0u);
   EXPECT_EQ(GetU32(&counters[16 + 8]), 4u);
-  ASSERT_EQ(StatusOf(0x8B, {1}), 0);          // with the statistics
+  ASSERT_EQ(StatusOf(0x8B, {1}), 0);  // with the statistics
   EXPECT_EQ(GetU32(&Read(0x0B)[16 + 8]), 0u);
 }
 

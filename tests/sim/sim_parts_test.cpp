@@ -93,7 +93,12 @@ TEST_F(StateFileTest, StoredConfigurationLoadsBackAndDamageIsNoticed) {
       {"length", changed(8)},
       {"a table byte", changed(300)},
       {"cut short", std::vector<char>(good.begin(), good.end() - 1)},
-      {"longer", [&] { auto b = good; b.push_back(0); return b; }()},
+      {"longer",
+       [&] {
+         auto b = good;
+         b.push_back(0);
+         return b;
+       }()},
       {"empty", {}},
   };
   for (const Case& c : cases) {
