@@ -227,7 +227,9 @@ bool CliCommands::Monitor(DeviceLink& link, int seconds) {
       seconds > 0 ? static_cast<int>(GetClock().ToReal(Clock::Duration(seconds * 1000)).count())
                   : -1;
   const Clock::TimePoint end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  bool inputOpen = true;
+  // With a duration the input is not watched, so that a script may run the
+  // monitor with its input closed.
+  bool inputOpen = seconds == 0;
   for (;;) {
     int wait = -1;
     if (timeoutMs >= 0) {

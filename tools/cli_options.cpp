@@ -69,8 +69,8 @@ std::string CliOptions::Usage() {
          "  counters          charge counters\n"
          "  dial EXT NUMBER   dial NUMBER on extension EXT (1..4)\n"
          "  hangup EXT        hang up extension EXT (1..4)\n"
-         "  monitor [SECONDS] print every device message until Ctrl+C, end of input\n"
-         "                    or the given time\n"
+         "  monitor [SECONDS] print every device message until Ctrl+C or end of input,\n"
+         "                    or for the given time\n"
          "  ports             the COM port mapping\n";
 }
 
