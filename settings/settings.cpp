@@ -157,6 +157,8 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 std::size_t ElementCount(const FieldRef& field) {
   return std::visit(Overloaded{[](const WideBytes& b) { return b.elements.size(); },
