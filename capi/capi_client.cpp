@@ -50,7 +50,7 @@ std::uint16_t CapiClient::NextMessageNumber() {
 
 bool CapiClient::Init(std::uint32_t* applicationId) {
   if (state_.load() != 0) return false;
-  if (!library_.Load()) return false;
+  if (!LoadLibrary()) return false;
   state_.store(1);
   if (!CheckController()) {
     Shutdown();
@@ -114,6 +114,7 @@ bool CapiClient::Shutdown() {
     state_.store(state);
   }
   if (state == 2) {
+    std::unique_lock lock(libraryMutex_);  // no put may be in the library meanwhile
     if (library_.Release(applicationId_.load()) != capi::kNoError) return false;
     applicationId_.store(0);
     connections_.Clear();
@@ -121,7 +122,7 @@ bool CapiClient::Shutdown() {
     state_.store(state);
   }
   if (state == 1) {
-    if (!library_.Unload()) return false;
+    if (!UnloadLibrary()) return false;
     state_.store(0);
   }
   return true;
@@ -136,12 +137,22 @@ bool CapiClient::ShutdownForced() {
 bool CapiClient::ProbeController(bool* found) {
   *found = false;
   if (state_.load() != 0) return false;
-  if (!library_.Load()) return true;
+  if (!LoadLibrary()) return true;
   state_.store(1);
   *found = CheckController();
-  if (!library_.Unload()) return false;
+  if (!UnloadLibrary()) return false;
   state_.store(0);
   return true;
+}
+
+bool CapiClient::LoadLibrary() {
+  std::unique_lock lock(libraryMutex_);
+  return library_.Load();
+}
+
+bool CapiClient::UnloadLibrary() {
+  std::unique_lock lock(libraryMutex_);
+  return library_.Unload();
 }
 
 void CapiClient::StartReceiving() {
@@ -244,7 +255,13 @@ int CapiClient::PutMessage(const CapiMessage& message, int timeoutMs) {
     // A confirmation left over from an earlier request must not answer this one.
     resultEvent_.Reset();
   }
-  const unsigned error = library_.PutMessage(outgoing.applId, buffer);
+  unsigned error = capi::kNotInstalled;
+  {
+    // Responses and acknowledgements come from other threads than the one
+    // that loads and unloads the library.
+    std::shared_lock lock(libraryMutex_);
+    error = library_.PutMessage(outgoing.applId, buffer);
+  }
   if (error != capi::kNoError) {
     lastPutError_.store(static_cast<std::uint16_t>(error));
     return kPutFailed;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,7 +87,6 @@ class CapiClient {
   // number (so that a late confirmation is never taken for a newer one).
   std::uint16_t NextMessageNumber();
   void SetState(unsigned state) { state_.store(state); }
-  CapiLibrary& Library() { return library_; }
 
   // Slot 0: the manufacturer text the controller must report ("" = any).
   virtual std::string RequiredManufacturer() const { return std::string(); }
@@ -141,6 +141,8 @@ class CapiClient {
     std::uint16_t messageNumber = 0;
   };
 
+  bool LoadLibrary();
+  bool UnloadLibrary();
   bool CheckController();
   bool ManufacturerMatches();
   void StartReceiving();
@@ -155,6 +157,9 @@ class CapiClient {
   CapiMessage ResponseTo(const CapiMessage& indication) const;
 
   CapiLibrary library_;
+  // Shared by the calls into the library, exclusive while it is loaded,
+  // released or unloaded.
+  std::shared_mutex libraryMutex_;
   std::atomic<unsigned> state_{0};
   std::atomic<std::uint32_t> applicationId_{0};
   std::atomic<std::uint16_t> lastPutError_{0};
