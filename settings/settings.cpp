@@ -46,111 +46,113 @@ struct Binding {
   FieldRef (*field)(CSettings&);
 };
 
-template <typename T>
-std::span<T> One(T& value) {
-  return std::span<T>(&value, 1);
+// The field reference for a member; the member's type selects the conversion.
+FieldRef RefTo(std::string& text) {
+  return std::span(&text, 1);
+}
+template <std::size_t N>
+FieldRef RefTo(std::array<std::string, N>& texts) {
+  return std::span<std::string>(texts);
+}
+FieldRef RefTo(std::uint32_t& number) {
+  return std::span(&number, 1);
+}
+template <std::size_t N>
+FieldRef RefTo(std::array<std::uint32_t, N>& numbers) {
+  return std::span<std::uint32_t>(numbers);
+}
+FieldRef RefTo(std::int32_t& number) {
+  return std::span(&number, 1);
+}
+FieldRef RefTo(std::uint8_t& byte) {
+  return std::span(&byte, 1);
+}
+template <std::size_t N>
+FieldRef RefTo(std::array<std::uint8_t, N>& bytes) {
+  return std::span<std::uint8_t>(bytes);
+}
+FieldRef RefTo(WindowRectangle& rect) {
+  return &rect;
+}
+FieldRef RefTo(float& price) {
+  return ChargeUnitPrice{&price};
+}
+FieldRef RefTo(CMsnTable& table) {
+  return &table;
+}
+
+template <auto Member>
+FieldRef Field(CSettings& settings) {
+  return RefTo(settings.*Member);
+}
+
+// A 32-bit array kept as REG_BINARY, one byte per element.
+template <auto Member>
+FieldRef ByteField(CSettings& settings) {
+  return WideBytes{settings.*Member};
 }
 
 using S = SettingsSection;
 using N = Naming;
+using C = CSettings;
 
 // The registry layout: every settings value of every section, in the order
 // the sections write them.
 const Binding kLayout[] = {
-    {S::kGeneral, "IntGvName", N::kIndexed,
-     [](CSettings& s) -> FieldRef { return std::span(s.IntGvName); }},
-    {S::kGeneral, "IntSurname", N::kIndexed,
-     [](CSettings& s) -> FieldRef { return std::span(s.IntSurname); }},
-    {S::kGeneral, "LastDialNum", N::kIndexed,
-     [](CSettings& s) -> FieldRef { return std::span(s.LastDialNum); }},
-    {S::kGeneral, "StdDialling", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.StdDialling); }},
-    {S::kGeneral, "WindowRect", N::kExact, [](CSettings& s) -> FieldRef { return &s.WindowRect; }},
-    {S::kGeneral, "ActiveSlot", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.ActiveSlot); }},
-    {S::kGeneral, "Flags", N::kExact, [](CSettings& s) -> FieldRef { return One(s.Flags); }},
-    {S::kGeneral, "Gzz", N::kExact, [](CSettings& s) -> FieldRef { return One(s.Gzz); }},
-    {S::kGeneral, "StdProvider", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.StdProvider); }},
+    {S::kGeneral, "IntGvName", N::kIndexed, Field<&C::IntGvName>},
+    {S::kGeneral, "IntSurname", N::kIndexed, Field<&C::IntSurname>},
+    {S::kGeneral, "LastDialNum", N::kIndexed, Field<&C::LastDialNum>},
+    {S::kGeneral, "StdDialling", N::kExact, Field<&C::StdDialling>},
+    {S::kGeneral, "WindowRect", N::kExact, Field<&C::WindowRect>},
+    {S::kGeneral, "ActiveSlot", N::kExact, Field<&C::ActiveSlot>},
+    {S::kGeneral, "Flags", N::kExact, Field<&C::Flags>},
+    {S::kGeneral, "Gzz", N::kExact, Field<&C::Gzz>},
+    {S::kGeneral, "StdProvider", N::kExact, Field<&C::StdProvider>},
 
-    {S::kFiles, "AddressFile", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.AddressFile); }},
-    {S::kFiles, "ChargeFile", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.ChargeFile); }},
-    {S::kFiles, "ChargeExportFile", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.ChargeExportFile); }},
-    {S::kFiles, "DefPath", N::kExact, [](CSettings& s) -> FieldRef { return One(s.DefPath); }},
-    {S::kFiles, "HotDialFile", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.HotDialFile); }},
-    {S::kFiles, "IncomingCallFile", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.IncomingCallFile); }},
-    {S::kFiles, "ProtocolFile", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.ProtocolFile); }},
-    {S::kFiles, "ProviderFile", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.ProviderFile); }},
-    {S::kFiles, "UpdateFile", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.UpdateFile); }},
+    {S::kFiles, "AddressFile", N::kExact, Field<&C::AddressFile>},
+    {S::kFiles, "ChargeFile", N::kExact, Field<&C::ChargeFile>},
+    {S::kFiles, "ChargeExportFile", N::kExact, Field<&C::ChargeExportFile>},
+    {S::kFiles, "DefPath", N::kExact, Field<&C::DefPath>},
+    {S::kFiles, "HotDialFile", N::kExact, Field<&C::HotDialFile>},
+    {S::kFiles, "IncomingCallFile", N::kExact, Field<&C::IncomingCallFile>},
+    {S::kFiles, "ProtocolFile", N::kExact, Field<&C::ProtocolFile>},
+    {S::kFiles, "ProviderFile", N::kExact, Field<&C::ProviderFile>},
+    {S::kFiles, "UpdateFile", N::kExact, Field<&C::UpdateFile>},
 
-    {S::kCtrlGeneral, "CLIP", N::kExact,
-     [](CSettings& s) -> FieldRef { return WideBytes{s.CLIP}; }},
-    {S::kCtrlGeneral, "CLIR", N::kExact,
-     [](CSettings& s) -> FieldRef { return WideBytes{s.CLIR}; }},
-    {S::kCtrlGeneral, "COLP", N::kExact,
-     [](CSettings& s) -> FieldRef { return WideBytes{s.COLP}; }},
-    {S::kCtrlGeneral, "COLR", N::kExact,
-     [](CSettings& s) -> FieldRef { return WideBytes{s.COLR}; }},
-    {S::kCtrlGeneral, "CallWaitingTone", N::kExact,
-     [](CSettings& s) -> FieldRef { return WideBytes{s.CallWaitingTone}; }},
-    {S::kCtrlGeneral, "PreferedDialtones", N::kExact,
-     [](CSettings& s) -> FieldRef { return WideBytes{s.PreferedDialtones}; }},
-    {S::kCtrlGeneral, "RingCircuit", N::kExact,
-     [](CSettings& s) -> FieldRef { return WideBytes{s.RingCircuit}; }},
-    {S::kCtrlGeneral, "Port", N::kExact, [](CSettings& s) -> FieldRef { return One(s.Port); }},
+    {S::kCtrlGeneral, "CLIP", N::kExact, ByteField<&C::CLIP>},
+    {S::kCtrlGeneral, "CLIR", N::kExact, ByteField<&C::CLIR>},
+    {S::kCtrlGeneral, "COLP", N::kExact, ByteField<&C::COLP>},
+    {S::kCtrlGeneral, "COLR", N::kExact, ByteField<&C::COLR>},
+    {S::kCtrlGeneral, "CallWaitingTone", N::kExact, ByteField<&C::CallWaitingTone>},
+    {S::kCtrlGeneral, "PreferedDialtones", N::kExact, ByteField<&C::PreferedDialtones>},
+    {S::kCtrlGeneral, "RingCircuit", N::kExact, ByteField<&C::RingCircuit>},
+    {S::kCtrlGeneral, "Port", N::kExact, Field<&C::Port>},
 
-    {S::kMsn, "", N::kMsnNumber, [](CSettings& s) -> FieldRef { return &s.Msns; }},
+    {S::kMsn, "", N::kMsnNumber, Field<&C::Msns>},
 
-    {S::kDiversion, "DivertType", N::kExact,
-     [](CSettings& s) -> FieldRef { return WideBytes{s.DivertType}; }},
-    {S::kDiversion, "ExtDivertType", N::kExact,
-     [](CSettings& s) -> FieldRef { return WideBytes{s.ExtDivertType}; }},
-    {S::kDiversion, "DivertNumber", N::kIndexed,
-     [](CSettings& s) -> FieldRef { return std::span(s.DivertNumber); }},
-    {S::kDiversion, "ExtDivertNumber", N::kIndexed,
-     [](CSettings& s) -> FieldRef { return std::span(s.ExtDivertNumber); }},
-    {S::kDiversion, "ExtServedNumber", N::kIndexed,
-     [](CSettings& s) -> FieldRef { return std::span(s.ExtServedNumber); }},
+    {S::kDiversion, "DivertType", N::kExact, ByteField<&C::DivertType>},
+    {S::kDiversion, "ExtDivertType", N::kExact, ByteField<&C::ExtDivertType>},
+    {S::kDiversion, "DivertNumber", N::kIndexed, Field<&C::DivertNumber>},
+    {S::kDiversion, "ExtDivertNumber", N::kIndexed, Field<&C::ExtDivertNumber>},
+    {S::kDiversion, "ExtServedNumber", N::kIndexed, Field<&C::ExtServedNumber>},
 
-    {S::kCtrlMisc, "CallWaitingToneType", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.CallWaitingToneType); }},
-    {S::kCtrlMisc, "RingSignalType", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.RingSignalType); }},
-    {S::kCtrlMisc, "FlashType", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.FlashType); }},
-    {S::kCtrlMisc, "RingAllowed", N::kExact,
-     [](CSettings& s) -> FieldRef { return std::span(s.RingAllowed); }},
-    {S::kCtrlMisc, "TimeSyncNumber", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.TimeSyncNumber); }},
-    {S::kCtrlMisc, "CIPMask", N::kIndexed,
-     [](CSettings& s) -> FieldRef { return std::span(s.CIPMask); }},
-    {S::kCtrlMisc, "CIPValue", N::kIndexed,
-     [](CSettings& s) -> FieldRef { return std::span(s.CIPValue); }},
+    {S::kCtrlMisc, "CallWaitingToneType", N::kExact, Field<&C::CallWaitingToneType>},
+    {S::kCtrlMisc, "RingSignalType", N::kExact, Field<&C::RingSignalType>},
+    {S::kCtrlMisc, "FlashType", N::kExact, Field<&C::FlashType>},
+    {S::kCtrlMisc, "RingAllowed", N::kExact, Field<&C::RingAllowed>},
+    {S::kCtrlMisc, "TimeSyncNumber", N::kExact, Field<&C::TimeSyncNumber>},
+    {S::kCtrlMisc, "CIPMask", N::kIndexed, Field<&C::CIPMask>},
+    {S::kCtrlMisc, "CIPValue", N::kIndexed, Field<&C::CIPValue>},
 
-    {S::kVersion, "Controller", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.Controller); }},
-    {S::kVersion, "LastUpdate", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.LastUpdate); }},
-    {S::kVersion, "UpdateType", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.UpdateType); }},
-    {S::kVersion, "Version", N::kExact, [](CSettings& s) -> FieldRef { return One(s.Version); }},
-    {S::kVersion, "VersionDate", N::kExact,
-     [](CSettings& s) -> FieldRef { return One(s.VersionDate); }},
+    {S::kVersion, "Controller", N::kExact, Field<&C::Controller>},
+    {S::kVersion, "LastUpdate", N::kExact, Field<&C::LastUpdate>},
+    {S::kVersion, "UpdateType", N::kExact, Field<&C::UpdateType>},
+    {S::kVersion, "Version", N::kExact, Field<&C::Version>},
+    {S::kVersion, "VersionDate", N::kExact, Field<&C::VersionDate>},
 
-    {S::kCharges, "ChargeAccount", N::kIndexed,
-     [](CSettings& s) -> FieldRef { return std::span(s.ChargeAccount); }},
-    {S::kCharges, "ChargeDuration", N::kIndexed,
-     [](CSettings& s) -> FieldRef { return std::span(s.ChargeDuration); }},
-    {S::kCharges, "ChargeUnit", N::kExact,
-     [](CSettings& s) -> FieldRef { return ChargeUnitPrice{&s.ChargeUnit}; }},
+    {S::kCharges, "ChargeAccount", N::kIndexed, Field<&C::ChargeAccount>},
+    {S::kCharges, "ChargeDuration", N::kIndexed, Field<&C::ChargeDuration>},
+    {S::kCharges, "ChargeUnit", N::kExact, Field<&C::ChargeUnit>},
 };
 
 template <class... F>
@@ -355,7 +357,9 @@ CSettings::CSettings()
       VersionDate(LoadString(22057)) {}
 
 std::string CSettings::SectionKeyPath(SettingsSection section) {
-  return "HKEY_USERS\\" + LoadString(22000 + static_cast<int>(section));
+  std::string below = LoadString(22000 + static_cast<int>(section));
+  // Without its text the path would name the root key itself: no section there.
+  return below.empty() ? std::string() : "HKEY_USERS\\" + below;
 }
 
 float CSettings::ChargeUnitFromRegistry(std::uint32_t stored) {
