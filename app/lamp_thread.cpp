@@ -32,14 +32,21 @@ CLampThread::CLampThread(StateSource stateOf, LampDisplay& display)
 CLampThread::~CLampThread() { Stop(); }
 
 void CLampThread::Start() {
+  std::lock_guard lock(controlMutex_);
   if (thread_.joinable()) return;
   stopEvent_.Reset();
   thread_ = std::thread([this] { Run(); });
 }
 
 void CLampThread::Stop() {
+  std::lock_guard lock(controlMutex_);
   stopEvent_.Set();
   if (thread_.joinable()) thread_.join();
+}
+
+bool CLampThread::IsRunning() const {
+  std::lock_guard lock(controlMutex_);
+  return thread_.joinable();
 }
 
 void CLampThread::Run() {

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "app/lamp_display.h"
+#include "device_link/lamp_thread_control.h"
 #include "platform/manual_reset_event.h"
 
 namespace lumo {
@@ -14,7 +16,7 @@ namespace lumo {
 // a changed state at once, lets blinking states alternate every 400 ms and
 // posts window message 1035 when an extension goes away (state 255) or comes
 // back.
-class CLampThread {
+class CLampThread final : public LampThreadControl {
  public:
   using StateSource = std::function<int(int extension)>;
 
@@ -28,14 +30,20 @@ class CLampThread {
   static LampIcons IconsFor(int state);
 
   CLampThread(StateSource stateOf, LampDisplay& display);
-  ~CLampThread();
+  ~CLampThread() override;
   CLampThread(const CLampThread&) = delete;
   CLampThread& operator=(const CLampThread&) = delete;
 
   void Start();
   // Sets the stop event and waits for the thread (it ends within one 50 ms step).
   void Stop();
-  bool IsRunning() const { return thread_.joinable(); }
+  bool IsRunning() const;
+
+  // LampThreadControl: the indication thread starts the lamps once the main
+  // window is known and stops them when it ends. The thread ends within one
+  // 50 ms step, well inside maxWait.
+  void StartLampThread() override { Start(); }
+  void StopLampThread(Clock::Duration /*maxWait*/) override { Stop(); }
 
  private:
   struct LampMemory {
@@ -51,6 +59,8 @@ class CLampThread {
   StateSource stateOf_;
   LampDisplay& display_;
   ManualResetEvent stopEvent_;
+  // Start and Stop come from the indication thread and the user interface thread.
+  mutable std::mutex controlMutex_;
   std::thread thread_;
 };
 

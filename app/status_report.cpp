@@ -110,6 +110,15 @@ std::vector<StatusEntry> CStatusReport::Snapshot() const {
   return entries_;
 }
 
+std::vector<StatusEntry> CStatusReport::EntriesFrom(std::size_t first,
+                                                     std::uint64_t& generation) const {
+  std::lock_guard lock(mutex_);
+  generation = generation_;
+  if (first >= entries_.size()) return {};
+  return std::vector<StatusEntry>(entries_.begin() + static_cast<std::ptrdiff_t>(first),
+                                  entries_.end());
+}
+
 std::uint64_t CStatusReport::Generation() const {
   std::lock_guard lock(mutex_);
   return generation_;

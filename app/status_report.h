@@ -50,6 +50,9 @@ class CStatusReport : public StatusReportSink {
   int ColumnFlags() const { return columnFlags_; }
   std::size_t Count() const;
   std::vector<StatusEntry> Snapshot() const;
+  // The lines from index first on, and the generation they belong to, taken
+  // together (a view catching up copies only what is new).
+  std::vector<StatusEntry> EntriesFrom(std::size_t first, std::uint64_t& generation) const;
   // Changes whenever lines were removed or replaced (Clear, Load), so that a
   // view knows it cannot simply append the new lines.
   std::uint64_t Generation() const;

@@ -27,6 +27,12 @@ DialogUnits::DialogUnits(const QFont& font) {
 int DialogUnits::X(int units) const { return MulDiv(units, baseX_, 4); }
 int DialogUnits::Y(int units) const { return MulDiv(units, baseY_, 8); }
 
+int DialogUnits::ScalePixels(int pixels) const {
+  constexpr int kTemplateFontWidth = 6;
+  if (baseX_ <= kTemplateFontWidth) return pixels;
+  return MulDiv(pixels, baseX_, kTemplateFontWidth);
+}
+
 QRect DialogUnits::Rect(int x, int y, int width, int height) const {
   return QRect(X(x), Y(y), X(width), Y(height));
 }

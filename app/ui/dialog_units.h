@@ -17,6 +17,10 @@ class DialogUnits {
   QRect Rect(int x, int y, int width, int height) const;
   QSize Size(int width, int height) const;
 
+  // Pixel sizes fixed for the templates' MS Sans Serif 8 (average width 6)
+  // grow with a wider font, so that what they were made to hold still fits.
+  int ScalePixels(int pixels) const;
+
   int BaseX() const { return baseX_; }
   int BaseY() const { return baseY_; }
 

@@ -66,7 +66,11 @@ void QtUiServices::ShowProgress(int id, int percent) {
     progress_ = new CProgressDlg(mainWindow_.data());
     progress_->setAttribute(Qt::WA_DeleteOnClose, false);
   }
-  progress_->SetProgress(Text(id), percent);
+  QString text = Text(id);
+  bool changed = !progress_->isVisible() || text != progress_->CurrentText() ||
+                 percent != progress_->CurrentPercent();
+  if (!changed) return;
+  progress_->SetProgress(text, percent);
   if (!progress_->isVisible()) progress_->show();
   // The caller goes on working on this thread: let the window paint now.
   progress_->repaint();

@@ -6,12 +6,11 @@
 #include <memory>
 
 #include "app/message_display.h"
+#include "app/ui/progress_dialog.h"
 #include "app/progress_display.h"
 #include "app/ui_services.h"
 
 namespace lumo {
-
-class CProgressDlg;
 
 // The desktop program's message dialog and progress window behind the core's
 // UI services. Calls from other threads than the user interface thread (the

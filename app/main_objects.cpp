@@ -1,0 +1,245 @@
+#include "app/main_objects.h"
+
+#include <chrono>
+
+#include "app/message_codes.h"
+#include "app/ui_services.h"
+#include "dialing/dial_string.h"
+#include "device_link/serial_port.h"
+#include "device_link/transparent_channel.h"
+#include "platform/clock.h"
+#include "platform/trace.h"
+#include "resources/string_table.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr unsigned kBaudRate = 19200;
+constexpr unsigned kHandshake = 1;
+constexpr int kProgressSearching = 22088;
+constexpr int kProgressConnecting = 22073;
+constexpr int kProgressSpeedDials = 22095;
+constexpr int kWelcomeLine = 22191;
+constexpr std::chrono::milliseconds kWaitAfterOpen{2000};
+
+struct SelfTestRow {
+  int code;
+  int message;
+};
+
+// Code 3 has no message but ends the search like every other fault.
+constexpr SelfTestRow kSelfTestMessages[] = {
+    {1, 10450}, {2, 10451}, {4, 10452}, {5, 10453}, {6, 10454},
+    {7, 10455}, {8, 10456}, {9, 10458}, {10, 10457},
+};
+
+// Shows message 10903; a port failure that names its cause (a device without
+// permission, a missing mapping) adds that to the explanation.
+void ShowDeviceNotFound(const CPortException& exception) {
+  if (exception.Detail().empty()) {
+    ShowMessage(10903, kToneError, kButtonsOk);
+    return;
+  }
+  ShowMessageText(LoadString(10903), LoadString(11903) + "\n\n" + exception.Detail(), kToneError,
+                  kButtonsOk);
+}
+
+}  // namespace
+
+MainObjects::MainObjects(const Options& options)
+    : registry_(options.registryPath), drives_(DriveMapping::FromEnvironment()),
+      capi_(options.capi) {
+  RegistryLoadResult loaded = registry_.Load();
+  registryWasNew_ = loaded.status == RegistryFileStatus::kMissing;
+  settings_ = std::make_unique<CSettings>();
+  settings_->LoadAll(registry_.Store(), options.screen);  // the result is not needed
+  if (options.adjustSettings) options.adjustSettings(*settings_, registryWasNew_);
+  link_ = std::make_unique<DeviceLink>(settings_->Port, kBaudRate, kHandshake);
+  link_->SetTransparentChannel(capi_);
+  // The address table is created here once it exists (address book issue).
+  speedDials_ = std::make_unique<SpeedDialDirectory>();
+  // The charge table is created here once it exists (charges issue).
+  if (options.lamps) {
+    lampThread_ = std::make_unique<CLampThread>(
+        [link = link_.get()](int extension) { return link->LampState(extension); },
+        *options.lamps);
+    link_->SetLampThreadControl(lampThread_.get());
+  }
+}
+
+MainObjects::~MainObjects() {
+  CloseAll();
+  // Deletion order: device link, address table, speed dial directory, status
+  // report, charge table; then the settings reach the registry.
+  link_.reset();
+  lampThread_.reset();
+  speedDials_.reset();
+  if (Ui().statusReport == statusReport_.get()) Ui().statusReport = nullptr;
+  statusReport_.reset();
+  settings_->SaveAll(registry_.Store());
+  if (!registry_.Save()) Trace("Settings could not be written to %s\n", registry_.FilePath().c_str());
+}
+
+std::string MainObjects::LocalPath(const std::string& settingsPath) const {
+  return drives_.ToLocalPath(settingsPath).value_or(std::string());
+}
+
+void MainObjects::OpenAddressBook() {
+  // Seam: the address table opens `AddressFile` here; on failure message
+  // 10152 (error, OK) and the address book's open-file command 40057 follow.
+  // Then the table takes `StdDialling` as the area code of its number search.
+}
+
+void MainObjects::LoadSpeedDialFile() { speedDials_->Load(LocalPath(settings_->HotDialFile)); }
+
+void MainObjects::CreateStatusReport() {
+  statusReport_ = std::make_unique<CStatusReport>(CStatusReport::kDateColumn |
+                                                  CStatusReport::kTimeColumn);
+  // From now on the core's lines (and the indication thread's) go here.
+  Ui().statusReport = statusReport_.get();
+}
+
+void MainObjects::OpenChargeTable() {
+  // Seam: the charge table opens `ChargeFile` here (failure: message 10500,
+  // error, OK; the program goes on without charges) and takes its unit price
+  // from `ChargeUnit`.
+}
+
+void MainObjects::LoadKeptStatusReportAndWelcome() {
+  if (!statusReport_) CreateStatusReport();
+  if (settings_->Flags & kFlagKeepStatusReport) {
+    statusReport_->Load(LocalPath(settings_->ProtocolFile));
+  }
+  statusReport_->AddEntry(LoadString(kWelcomeLine), -1);
+}
+
+bool MainObjects::FailSearch(int messageId, int tone) {
+  if (messageId) ShowMessage(messageId, tone, kButtonsOk);
+  ShowProgress(kProgressClose, 100);
+  return false;
+}
+
+bool MainObjects::OpenLink() {
+  try {
+    link_->Open(true);
+    return true;
+  } catch (const CPortException& exception) {
+    ShowDeviceNotFound(exception);
+  } catch (const std::exception& exception) {
+    // A CAPI failure ends the search without a message.
+    Trace("Opening the device link failed: %s\n", exception.what());
+  }
+  ShowProgress(kProgressClose, 100);
+  return false;
+}
+
+// The transparent mode did not give an identification: leave the CAPI.
+bool MainObjects::LeaveCapiMode() {
+  if (link_->LinkMode() <= 3 || !capi_) return true;
+  capi_->CloseTransparent();
+  if (link_->LinkMode() > 3) return FailSearch(10402, kToneError);
+  capi_->Shutdown();
+  if (link_->LinkMode() > 0) return FailSearch(10402, kToneError);
+  return true;
+}
+
+bool MainObjects::FindAndOpenSerialPort() {
+  if (link_->Serial().IsOpen()) return true;
+  unsigned port = link_->Port();
+  if (!link_->SearchDevice(port)) return FailSearch(10903, kToneError);
+  link_->SetPort(port);
+  try {
+    link_->Serial().Open();
+  } catch (const CPortException& exception) {
+    ShowDeviceNotFound(exception);
+    ShowProgress(kProgressClose, 100);
+    return false;
+  }
+  return true;
+}
+
+bool MainObjects::IdentifyInto(bool withUpdateType) {
+  IdentificationInfo info;
+  if (!link_->Identify(&info)) return false;
+  settings_->Version = info.version;
+  settings_->VersionDate = info.dateTime;
+  settings_->Controller = info.type;
+  if (withUpdateType) settings_->UpdateType = info.update;
+  return true;
+}
+
+int MainObjects::SelfTestMessage(int code) {
+  for (const auto& row : kSelfTestMessages) {
+    if (row.code == code) return row.message;
+  }
+  return 0;
+}
+
+bool MainObjects::CheckSelfTest() {
+  int code = 0;
+  if (!link_->ReadSelfTest(code)) return true;  // not readable: go on
+  int message = SelfTestMessage(code);
+  if (message) ShowMessage(message, kToneWarning, kButtonsOk);
+  if (code == 0) return true;
+  ShowProgress(kProgressClose, 100);
+  return false;
+}
+
+bool MainObjects::SearchTelephoneSystem() {
+  ShowProgress(kProgressSearching, 20);
+  if (!OpenLink()) return false;
+  ShowProgress(kProgressConnecting, 70);
+  GetClock().SleepFor(kWaitAfterOpen);
+  if (!IdentifyInto(true)) {
+    if (!LeaveCapiMode()) return false;
+    if (!FindAndOpenSerialPort()) return false;
+    if (!IdentifyInto(false)) return FailSearch(10904, kToneInformation);
+  }
+  if (!CheckSelfTest()) return false;
+  link_->SetGroupCallDigits(GroupCallCode(settings_->Controller));
+  ShowProgress(kProgressClose, 100);
+  return true;
+}
+
+bool MainObjects::ReadSpeedDials() {
+  ShowProgress(kProgressSpeedDials, 50);
+  SpeedDialList list;
+  bool ok = link_->ReadSpeedDials(list);
+  if (ok) speedDials_->TakeFromDevice(list.numbers);
+  ShowProgress(kProgressClose, 100);
+  return ok;
+}
+
+void MainObjects::SaveKeptStatusReport() {
+  if (statusReport_ && (settings_->Flags & kFlagKeepStatusReport)) {
+    statusReport_->Save(LocalPath(settings_->ProtocolFile));
+  }
+}
+
+void MainObjects::SaveOnExit(unsigned activeSlot, const WindowRectangle& windowRect) {
+  settings_->ActiveSlot = activeSlot;
+  SaveKeptStatusReport();
+  settings_->WindowRect = windowRect;
+}
+
+void MainObjects::SaveOnSessionEnd(const WindowRectangle& windowRect) {
+  settings_->WindowRect = windowRect;
+  SaveKeptStatusReport();
+}
+
+void MainObjects::CloseAll() {
+  if (closed_) return;
+  closed_ = true;
+  try {
+    link_->Close();
+  } catch (const std::exception& exception) {
+    Trace("Closing the device link: %s\n", exception.what());
+  }
+  // The address table closes here (address book issue).
+  speedDials_->Save();  // written in any case
+  // The charge table closes here (charges issue).
+  if (lampThread_) lampThread_->Stop();
+}
+
+}  // namespace lumo

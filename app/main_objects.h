@@ -1,0 +1,112 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "addressbook/speed_dial_directory.h"
+#include "app/lamp_thread.h"
+#include "app/status_report.h"
+#include "device_link/device_link.h"
+#include "platform/registry/registry_file.h"
+#include "settings/drive_mapping.h"
+#include "settings/settings.h"
+
+namespace lumo {
+
+class LampDisplay;
+class TransparentChannel;
+
+// The long-lived objects the main window owns, and the steps of the program's
+// start-up and shutdown that do not touch a widget. The main window runs them
+// in the fixed order:
+//   construction     settings (loaded from every registry section), device
+//                    link on COM `Port` (19200, handshake 1, not opened),
+//                    address table, speed dial directory, charge table;
+//   dialog init      OpenAddressBook, LoadSpeedDialFile, CreateStatusReport,
+//                    OpenChargeTable, (controls) LoadKeptStatusReport and the
+//                    welcome line, SearchTelephoneSystem, ReadSpeedDials;
+//   exit             SaveOnExit (or SaveOnSessionEnd);
+//   window gone      CloseAll;
+//   destruction      everything deleted, then the settings written back.
+class MainObjects {
+ public:
+  struct Options {
+    std::string registryPath = RegistryFile::DefaultPath();
+    ScreenSize screen{1920, 1080};
+    TransparentChannel* capi = nullptr;  // the CAPI seam; none: serial only
+    LampDisplay* lamps = nullptr;        // where the lamp thread shows the lamps
+    // Runs right after the settings were loaded (the demo fixes its port);
+    // registryWasNew: there was no registry file yet.
+    std::function<void(CSettings&, bool registryWasNew)> adjustSettings;
+  };
+
+  explicit MainObjects(const Options& options);
+  // Deletes the objects, then saves all settings to the registry file.
+  ~MainObjects();
+  MainObjects(const MainObjects&) = delete;
+  MainObjects& operator=(const MainObjects&) = delete;
+
+  CSettings& Settings() { return *settings_; }
+  DeviceLink& Link() { return *link_; }
+  SpeedDialDirectory& SpeedDials() { return *speedDials_; }
+  // nullptr before CreateStatusReport.
+  CStatusReport* StatusReport() { return statusReport_.get(); }
+  RegistryFile& Registry() { return registry_; }
+  bool RegistryWasNew() const { return registryWasNew_; }
+
+  // The Linux path of a path kept in the settings (drive letters mapped).
+  std::string LocalPath(const std::string& settingsPath) const;
+
+  // --- Dialog initialisation ------------------------------------------------
+  // The address table is not built yet: this is where it opens `AddressFile`
+  // (failure: message 10152 and the open-file command) and takes `StdDialling`.
+  void OpenAddressBook();
+  void LoadSpeedDialFile();
+  void CreateStatusReport();
+  // The charge table is not built yet: this is where it opens `ChargeFile`
+  // (failure: message 10500) and takes its unit price from `ChargeUnit`.
+  void OpenChargeTable();
+  // With bit 0x20 of Flags the stored report is loaded; then the welcome line.
+  void LoadKeptStatusReportAndWelcome();
+  // The search for the telephone system: open the link, identify it (into
+  // Version, VersionDate, Controller, UpdateType), read its self-test and set
+  // the group-call digits. false: the program goes on without the device.
+  bool SearchTelephoneSystem();
+  // Progress 22095, the speed dials from the device into the directory.
+  bool ReadSpeedDials();
+
+  // --- Shutdown ---------------------------------------------------------------
+  // Exit, close box, cancel: ActiveSlot, the kept status report, WindowRect.
+  void SaveOnExit(unsigned activeSlot, const WindowRectangle& windowRect);
+  // The session ends (shutdown or logoff): WindowRect and the kept report only.
+  void SaveOnSessionEnd(const WindowRectangle& windowRect);
+  // The window is destroyed: close the link and the tables, write the speed
+  // dial file. Safe to call twice.
+  void CloseAll();
+
+  // The message of a self-test code (0 when the code has none).
+  static int SelfTestMessage(int code);
+
+ private:
+  bool OpenLink();
+  bool LeaveCapiMode();
+  bool FindAndOpenSerialPort();
+  bool IdentifyInto(bool withUpdateType);
+  bool CheckSelfTest();
+  bool FailSearch(int messageId, int tone);
+  void SaveKeptStatusReport();
+
+  RegistryFile registry_;
+  bool registryWasNew_ = false;
+  DriveMapping drives_;
+  TransparentChannel* capi_;
+  std::unique_ptr<CSettings> settings_;
+  std::unique_ptr<DeviceLink> link_;
+  std::unique_ptr<SpeedDialDirectory> speedDials_;
+  std::unique_ptr<CStatusReport> statusReport_;
+  std::unique_ptr<CLampThread> lampThread_;
+  bool closed_ = false;
+};
+
+}  // namespace lumo

@@ -1,0 +1,140 @@
+#include "app/ui/config_app.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/demo_environment.h"
+#include "app/event_pump_clock.h"
+#include "app/ui/main_dialog.h"
+#include "app/ui/qt_text.h"
+#include "app/ui/qt_ui_services.h"
+#include "app/ui/screenshot_writer.h"
+#include "app/ui/simulator_menu.h"
+#include "app/ui/single_instance.h"
+#include "app/ui_services.h"
+#include "platform/clock.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr int kTitleId = 30601;
+CConfigApp* g_app = nullptr;
+
+ScreenSize PrimaryScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return ScreenSize{1920, 1080};
+  return ScreenSize{screen->geometry().width(), screen->geometry().height()};
+}
+
+}  // namespace
+
+CConfigApp::CConfigApp(int argc, char** argv) : argc_(argc), argv_(argv) {
+  g_app = this;
+  for (int i = 1; i < argc; ++i) {
+    QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg == QLatin1String("--demo")) demo_ = true;
+    if (arg == QLatin1String("--screenshots") && i + 1 < argc) {
+      screenshotFolder_ = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    if (arg == QLatin1String("--bench")) benchReady_ = true;
+  }
+}
+
+CConfigApp::~CConfigApp() {
+  if (g_app == this) g_app = nullptr;
+}
+
+CConfigApp* CConfigApp::Instance() { return g_app; }
+
+int CConfigApp::Run() {
+  int result = InitInstance();
+  ExitInstance();
+  return result;
+}
+
+int CConfigApp::InitInstance() {
+  QApplication::setApplicationDisplayName(QString());
+  const QString title = Text(kTitleId);
+  // A second start only brings the first window to the front.
+  SingleInstance instance(demo_ ? QStringLiteral("lumo-config-demo")
+                                : QStringLiteral("lumo-config"));
+  if (screenshotFolder_.isEmpty() && !instance.Claim()) {
+    instance.ActivateRunningInstance();
+    return 0;
+  }
+  commandLine_ = std::make_unique<CConfigCommandLineInfo>();
+  commandLine_->ParseCommandLine(argc_, argv_);
+  QObject::connect(&instance, &SingleInstance::ActivationRequested, [] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == QLatin1String("400")) {
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+      }
+    }
+  });
+  return RunMainWindow();
+}
+
+int CConfigApp::RunMainWindow() {
+  QtUiServices dialogs;
+  ScopedUiServices services(UiServices{&dialogs, &dialogs, nullptr, nullptr});
+  // Waits for the telephone system keep the windows painting.
+  EventPumpClock clock(GetClock(), [] {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  });
+  ScopedClock useClock(clock);
+
+  // The demo (and the pictures) run against the simulated telephone system
+  // with a folder of their own; it must exist before the settings are read.
+  std::unique_ptr<QTemporaryDir> pictureRoot;
+  std::unique_ptr<DemoEnvironment> demo;
+  if (!screenshotFolder_.isEmpty()) {
+    pictureRoot = std::make_unique<QTemporaryDir>();
+    demo = std::make_unique<DemoEnvironment>(ToStd(pictureRoot->path()));
+  } else if (demo_) {
+    demo = std::make_unique<DemoEnvironment>();
+  }
+
+  MainObjects::Options options;
+  options.screen = PrimaryScreen();
+  if (demo) {
+    options.registryPath = demo->RegistryPath();
+    options.adjustSettings = [](CSettings& settings, bool registryWasNew) {
+      settings.Port = DemoEnvironment::kDemoPort;
+      if (registryWasNew) settings.Flags = DemoEnvironment::kFirstRunFlags;
+    };
+  }
+  CMainDlg window(options);
+  dialogs.SetMainWindow(&window);
+  if (demo) {
+    new SimulatorMenu(window, demo->Device());
+    window.setWindowTitle(window.windowTitle() + QStringLiteral(" ") + Text(31564));
+  }
+  int result = 0;
+  if (!screenshotFolder_.isEmpty()) {
+    window.Initialise();
+    result = ScreenshotWriter(screenshotFolder_, window, demo->Device()).WriteAll();
+    window.reject();
+  } else {
+    if (benchReady_) {
+      // The bench program measures the start until the window is usable.
+      QTimer::singleShot(0, &window, [] {
+        std::printf("READY\n");
+        std::fflush(stdout);
+      });
+    }
+    result = window.DoModal();
+  }
+  dialogs.SetMainWindow(nullptr);
+  return result;
+}
+
+void CConfigApp::ExitInstance() { commandLine_.reset(); }
+
+}  // namespace lumo

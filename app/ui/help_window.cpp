@@ -1,0 +1,96 @@
+#include "app/ui/help_window.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "app/ui/icon_library.h"
+#include "app/ui/qt_text.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr int kTitle = 31510;
+constexpr int kClose = 31512;
+
+struct Topic {
+  const char* page;
+  const char* title;
+};
+
+const Topic kTopics[] = {
+    {"index.html", "Contenido"},
+    {"ventana_principal.html", "La ventana principal"},
+    {"marcar.html", "Marcar y colgar"},
+    {"informe.html", "El informe de estado"},
+    {"agenda.html", "La agenda de direcciones"},
+    {"configuracion.html", "La configuración"},
+    {"importes.html", "Los importes de las llamadas"},
+    {"inicio.html", "Inicio y conexión"},
+    {"demostracion.html", "El modo de demostración"},
+    {"problemas.html", "Solución de problemas"},
+};
+
+QPointer<HelpWindow>& TheWindow() {
+  static QPointer<HelpWindow> window;
+  return window;
+}
+
+}  // namespace
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("help"));
+  setWindowTitle(Text(kTitle));
+  setWindowIcon(IconLibrary::Icon(10));
+  setAttribute(Qt::WA_DeleteOnClose);
+  contents_ = new QListWidget(this);
+  for (const Topic& topic : kTopics) {
+    auto* item = new QListWidgetItem(QString::fromUtf8(topic.title), contents_);
+    item->setData(Qt::UserRole, QString::fromLatin1(topic.page));
+  }
+  contents_->setFixedWidth(190);
+  page_ = new QTextBrowser(this);
+  page_->setSearchPaths({QStringLiteral(":/help")});
+  page_->setOpenLinks(true);
+  auto* close = new QPushButton(Text(kClose), this);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  connect(contents_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    if (item) ShowPage(item->data(Qt::UserRole).toString());
+  });
+
+  auto* columns = new QHBoxLayout;
+  columns->addWidget(contents_);
+  columns->addWidget(page_, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(columns, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+  layout->addLayout(buttons);
+  resize(720, 480);
+}
+
+void HelpWindow::ShowPage(const QString& page) {
+  page_->setSource(QUrl(QStringLiteral("qrc:/help/") + page));
+}
+
+QString HelpWindow::CurrentPage() const { return page_->source().fileName(); }
+
+HelpWindow* HelpWindow::Instance() { return TheWindow().data(); }
+
+HelpWindow* HelpWindow::ShowContents() {
+  QPointer<HelpWindow>& window = TheWindow();
+  if (!window) window = new HelpWindow;
+  window->contents_->setCurrentRow(0);
+  window->ShowPage(QString::fromLatin1(kTopics[0].page));
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+}  // namespace lumo

@@ -1,0 +1,519 @@
+#include "app/ui/main_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSessionManager>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "app/call_event_handler.h"
+#include "app/message_codes.h"
+#include "app/ui/about_dialog.h"
+#include "app/ui/dialog_units.h"
+#include "app/ui/help_window.h"
+#include "app/ui/icon_library.h"
+#include "app/ui/main_dialog_template.h"
+#include "app/ui/main_menu.h"
+#include "app/ui/qt_text.h"
+#include "app/ui/status_bar.h"
+#include "app/ui/status_report_model.h"
+#include "app/ui/tool_tip_router.h"
+#include "app/ui/window_event_poster.h"
+#include "app/ui/window_message_event.h"
+#include "app/ui_services.h"
+#include "dialing/dial_string.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr int kTitleId = 30601;
+constexpr int kWindowIcon = 10;
+constexpr int kToolBarHeight = 18;
+constexpr int kStatusBarToggle = 18;  // the window grows or shrinks by this much
+constexpr int kMaxNumberLength = 29;
+constexpr int kMinScreenHeight = 700;
+constexpr int kPartnerAnsweredNamed = 30736;
+constexpr int kPartnerAnswered = 30735;
+constexpr int kCreditsTitle = 31503;
+constexpr int kCreditsFirst = 31501;
+constexpr int kCreditsSecond = 31502;
+constexpr int kFirstLamp = 1023;
+constexpr int kFirstRadio = 1013;
+constexpr int kFirstInternalCall = 1017;
+constexpr int kFirstNumberLabel = 1721;
+constexpr int kNumberField = 1012;
+constexpr int kAddressList = 1022;
+constexpr int kStatusList = 1031;
+constexpr int kDialButton = 1029;
+
+// Tool bar: image of bitmap 101, command, and k of its tip (19000 + k) and
+// status bar help (18000 + k).
+struct ToolButton {
+  int image;
+  int command;
+  int k;
+};
+constexpr ToolButton kToolButtons[] = {{0, 40000, 43}, {1, 40001, 41}, {3, 40080, 42}};
+
+// Push buttons that send a command with their own id.
+constexpr int kCommandButtons[] = {1017, 1018, 1019, 1020, 1021, 1029,
+                                   1030, 1033, 1034, 1035, 1036};
+
+}  // namespace
+
+CMainDlg::CMainDlg(const MainObjects::Options& options, QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("400"));
+  poster_ = std::make_unique<WindowEventPoster>(this);
+  Ui().windowEvents = poster_.get();
+  MainObjects::Options withLamps = options;
+  withLamps.lamps = poster_.get();
+  objects_ = std::make_unique<MainObjects>(withLamps);
+  setWindowIcon(IconLibrary::Icon(kWindowIcon));
+  BuildWindow();
+}
+
+CMainDlg::~CMainDlg() {
+  objects_->CloseAll();
+  poster_->Detach();
+  if (Ui().windowEvents == poster_.get()) Ui().windowEvents = nullptr;
+  // The list view and its model go before the report they show.
+  if (auto* view = Control<QTreeView>(kStatusList)) view->setModel(nullptr);
+  delete reportModel_;
+  reportModel_ = nullptr;
+  objects_.reset();
+}
+
+void CMainDlg::BuildWindow() {
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFont(DialogUnits::TemplateFont());
+  setWindowTitle(Text(kTitleId));
+  menu_ = new MainMenu(this);
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("client"));
+  DialogUnits du(font());
+  MainDialogTemplate::Create(client_, du);
+  const int menuHeight = menu_->Bar()->sizeHint().height();
+  const QSize clientSize = du.Size(MainDialogTemplate::kWidth, MainDialogTemplate::kHeight);
+  menu_->Bar()->setGeometry(0, 0, clientSize.width(), menuHeight);
+  client_->setGeometry(0, menuHeight, clientSize.width(), clientSize.height());
+  setFixedSize(clientSize.width(), menuHeight + clientSize.height());
+  client_->installEventFilter(this);
+  ConnectControls();
+}
+
+void CMainDlg::ConnectControls() {
+  for (int id : kCommandButtons) {
+    connect(Control<QPushButton>(id), &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+  }
+  connect(menu_, &MainMenu::CommandChosen, this, &CMainDlg::OnCommand);
+  auto* addresses = Control<QTreeWidget>(kAddressList);
+  connect(addresses, &QTreeWidget::itemDoubleClicked, this,
+          [this] { OnCommand(MainMenu::kDialAddress); });
+  connect(addresses, &QWidget::customContextMenuRequested, this, [this, addresses](QPoint at) {
+    menu_->ContextMenu()->popup(addresses->viewport()->mapToGlobal(at));
+  });
+  connect(menu_->DisplayMenu(), &QMenu::aboutToShow, this, [this] {
+    menu_->Action(MainMenu::kStatusBar)->setChecked(StatusBarVisible());
+  });
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    connect(screen, &QScreen::geometryChanged, this, &CMainDlg::OnScreenChanged);
+  }
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { OnSessionEnd(); });
+  // The labels under the dial and hang-up buttons carry their mnemonics.
+  for (auto [label, button] : {std::pair{1047, 1029}, std::pair{1048, 1030}}) {
+    auto* text = Control<QLabel>(label);
+    auto* target = Control<QPushButton>(button);
+    text->setBuddy(target);
+    connect(new QShortcut(QKeySequence::mnemonic(text->text()), this), &QShortcut::activated,
+            target, &QPushButton::click);
+  }
+}
+
+int CMainDlg::DoModal() {
+  Initialise();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    // The window opens centred, whatever WindowRect holds.
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  int result = exec();
+  // The window is gone: close the link and the tables, stop the clock.
+  objects_->CloseAll();
+  if (statusBar_) statusBar_->StopClock();
+  return result;
+}
+
+void CMainDlg::Initialise() {
+  if (initialised_) return;
+  initialised_ = true;
+  objects_->OpenAddressBook();
+  objects_->LoadSpeedDialFile();
+  objects_->CreateStatusReport();
+  objects_->OpenChargeTable();
+  InitialiseControls();
+  statusBar_->StartClock();
+  if (objects_->SearchTelephoneSystem()) {
+    objects_->ReadSpeedDials();
+    FillAddressList();
+  }
+  if (auto* dial = Control<QPushButton>(kDialButton)) dial->setFocus();
+}
+
+void CMainDlg::InitialiseControls() {
+  CreateAddressListColumns();
+  FillAddressList();
+
+  auto* view = Control<QTreeView>(kStatusList);
+  reportModel_ = new StatusReportModel(*objects_->StatusReport(), this);
+  view->setModel(reportModel_);
+  connect(reportModel_, &StatusReportModel::RowsAppended, view, &QTreeView::scrollToBottom);
+  objects_->LoadKeptStatusReportAndWelcome();
+  reportModel_->CatchUp();
+  SizeStatusReportColumns();
+
+  unsigned slot = objects_->Settings().ActiveSlot;
+  if (auto* radio = Control<QRadioButton>(kFirstRadio + static_cast<int>(slot % 4))) {
+    radio->setChecked(slot < 4);
+  }
+  Control<QLineEdit>(kNumberField)->setMaxLength(kMaxNumberLength);
+  CreateToolBar();
+  CreateStatusBar();
+  CreateTooltips();
+}
+
+void CMainDlg::CreateAddressListColumns() {
+  auto* list = Control<QTreeWidget>(kAddressList);
+  list->setColumnCount(3);
+  list->setHeaderLabels({Text(30715), Text(30716), Text(30717)});
+  const DialogUnits du(font());
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int client = list->width() - 2 * list->frameWidth();
+  list->header()->setStretchLastSection(false);
+  list->setColumnWidth(0, client - scrollBar - du.ScalePixels(145));
+  list->setColumnWidth(1, du.ScalePixels(104));
+  list->setColumnWidth(2, du.ScalePixels(41));
+  list->setSortingEnabled(true);
+  list->sortByColumn(0, Qt::AscendingOrder);
+}
+
+void CMainDlg::SizeStatusReportColumns() {
+  auto* view = Control<QTreeView>(kStatusList);
+  const DialogUnits du(font());
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int client = view->width() - 2 * view->frameWidth();
+  view->header()->setStretchLastSection(false);
+  view->setColumnWidth(0, client - scrollBar - du.ScalePixels(151));
+  view->setColumnWidth(1, du.ScalePixels(31));
+  view->setColumnWidth(2, du.ScalePixels(66));
+  view->setColumnWidth(3, du.ScalePixels(54));
+}
+
+void CMainDlg::FillAddressList() {
+  if (fillAddressList_) fillAddressList_();
+}
+
+void CMainDlg::CreateToolBar() {
+  toolBar_ = new QToolBar(client_);
+  toolBar_->setObjectName(QStringLiteral("1038"));
+  toolBar_->setMovable(false);
+  toolBar_->setFloatable(false);
+  toolBar_->setIconSize(QSize(16, 16));
+  toolBar_->setGeometry(0, 0, client_->width(), kToolBarHeight);
+  toolBar_->setContentsMargins(0, 0, 0, 0);
+  // 16-pixel images in an 18-pixel bar: the buttons take no padding.
+  toolBar_->setStyleSheet(QStringLiteral(
+      "QToolBar { border: 0px; padding: 0px; spacing: 1px; }"
+      "QToolButton { padding: 0px; margin: 0px; border: 1px solid transparent; }"
+      "QToolButton:hover { border: 1px solid palette(mid); }"));
+  bool first = true;
+  for (const ToolButton& button : kToolButtons) {
+    if (!first) toolBar_->addSeparator();
+    first = false;
+    QAction* action = toolBar_->addAction(IconLibrary::ToolBarImage(button.image), QString());
+    action->setData(button.command);
+    action->setObjectName(QStringLiteral("tool%1").arg(button.command));
+    connect(action, &QAction::triggered, this, [this, c = button.command] { OnCommand(c); });
+  }
+  toolBar_->show();
+}
+
+void CMainDlg::CreateStatusBar() {
+  statusBar_ = new StatusBar(client_);
+  statusBar_->setGeometry(0, client_->height() - StatusBar::kHeight, client_->width(),
+                          StatusBar::kHeight);
+  statusBar_->show();
+}
+
+void CMainDlg::CreateTooltips() {
+  tooltips_ = new ToolTipRouter(
+      [this] { return TooltipsOn(); },
+      [this](const QString& text) { statusBar_->ShowMessage(text); },
+      [this] { statusBar_->ShowReady(); }, this);
+  for (QWidget* child : client_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    bool ok = false;
+    int id = child->objectName().toInt(&ok);
+    if (!ok || qobject_cast<QLabel*>(child) || child == toolBar_ || child == statusBar_) continue;
+    tooltips_->AddControl(child, id + 18000, id + 17000);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(child)) {
+      tooltips_->AddControl(area->viewport(), id + 18000, id + 17000);
+    }
+  }
+  for (const ToolButton& button : kToolButtons) {
+    for (QAction* action : toolBar_->actions()) {
+      if (action->data().toInt() != button.command) continue;
+      if (QWidget* widget = toolBar_->widgetForAction(action)) {
+        widget->setObjectName(QStringLiteral("tool%1").arg(button.command));
+        tooltips_->AddControl(widget, 19000 + button.k, 18000 + button.k);
+      }
+    }
+  }
+  connect(menu_, &MainMenu::HelpText, statusBar_, &StatusBar::ShowMessage);
+  connect(menu_, &MainMenu::MenuClosed, statusBar_, &StatusBar::ShowReady);
+}
+
+bool CMainDlg::TooltipsOn() const { return objects_->Settings().Flags & kFlagTooltips; }
+
+bool CMainDlg::StatusBarVisible() const { return statusBar_ && statusBar_->isVisible(); }
+
+int CMainDlg::ActiveExtension() const {
+  for (int i = 0; i < 4; ++i) {
+    auto* radio = Control<QRadioButton>(kFirstRadio + i);
+    if (radio && radio->isChecked()) return i;
+  }
+  return 0;
+}
+
+// --- Commands -----------------------------------------------------------------
+
+void CMainDlg::SetCommandHandler(int command, std::function<void()> handler) {
+  handlers_.insert(command, std::move(handler));
+}
+
+bool CMainDlg::RunHandler(int command) {
+  auto it = handlers_.constFind(command);
+  if (it == handlers_.constEnd() || !*it) return false;
+  (*it)();
+  return true;
+}
+
+void CMainDlg::OnCommand(int command) {
+  if (RunHandler(command)) return;
+  switch (command) {
+    case kDialButton: return DialNumberField();
+    case 1030: return HangUp();
+    case 1017: case 1018: case 1019: case 1020: return DialInternal(command - kFirstInternalCall);
+    case 1021: return DialGroupCall();
+    case MainMenu::kDialAddress: return DialSelectedAddress();
+    case MainMenu::kExit: return reject();
+    case MainMenu::kStatusBar: return ToggleStatusBar();
+    case MainMenu::kClearReport: return objects_->StatusReport()->Clear();
+    case MainMenu::kHelpTopics: return ShowHelp();
+    case MainMenu::kAbout: return ShowAbout();
+    default:
+      // 1033..1036 and 400xx of the address book, 40000 settings, 40001
+      // charges, 40060 printing: their issues install handlers.
+      return;
+  }
+}
+
+void CMainDlg::DialNumberField() {
+  auto* field = Control<QLineEdit>(kNumberField);
+  std::optional<std::string> dialString = ComposeDialString(ToStd(field->text()));
+  if (!dialString) return;
+  objects_->Link().Dial(ActiveExtension(), *dialString);
+  // The next typed number replaces this one.
+  field->selectAll();
+}
+
+void CMainDlg::HangUp() {
+  objects_->Link().HangUp(ActiveExtension());
+  Control<QLineEdit>(kNumberField)->clear();
+}
+
+void CMainDlg::DialInternal(int extension) {
+  objects_->Link().Dial(ActiveExtension(), InternalCallDialString(extension));
+}
+
+void CMainDlg::DialGroupCall() {
+  std::string digits = objects_->Link().GroupCallDigits();
+  objects_->Link().Dial(ActiveExtension(), digits.empty() ? "9" : digits);
+}
+
+// A speed dial row (item data below 0) dials its directory entry; address
+// rows are read from the address table by the address book issue's handler
+// for 40050, installed with SetCommandHandler.
+void CMainDlg::DialSelectedAddress() {
+  auto* list = Control<QTreeWidget>(kAddressList);
+  QTreeWidgetItem* item = list->currentItem();
+  if (!item || !item->isSelected()) return;
+  int data = item->data(0, Qt::UserRole).toInt();
+  if (data >= 0) return;
+  std::string number = objects_->SpeedDials().GetNumber(-data - 1);
+  Control<QLineEdit>(kNumberField)->setText(FromStd(number));
+  DialNumberField();
+}
+
+void CMainDlg::ToggleStatusBar() {
+  const bool visible = StatusBarVisible();
+  const int change = visible ? -kStatusBarToggle : kStatusBarToggle;
+  const QPoint position = pos();
+  setFixedSize(width(), height() + change);
+  client_->resize(client_->width(), client_->height() + change);
+  statusBar_->setGeometry(0, client_->height() - StatusBar::kHeight, client_->width(),
+                          StatusBar::kHeight);
+  statusBar_->setVisible(!visible);
+  move(position);  // the window keeps its position and width
+}
+
+void CMainDlg::ShowAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CMainDlg::ShowHelp() { HelpWindow::ShowContents(); }
+
+void CMainDlg::OnCredits(bool withShift) {
+  CSettings& settings = objects_->Settings();
+  int text = kCreditsFirst;
+  if (withShift) {
+    if (settings.Gzz >= 5) {
+      settings.Gzz = 0;
+      text = kCreditsSecond;
+    } else {
+      ++settings.Gzz;
+    }
+  }
+  QMessageBox box(QMessageBox::Information, Text(kCreditsTitle), Text(text), QMessageBox::Ok,
+                  this);
+  box.exec();
+}
+
+void CMainDlg::OnScreenChanged() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen && screen->geometry().height() < kMinScreenHeight) {
+    ShowMessage(10005, kToneNote, kButtonsOk);
+  }
+}
+
+WindowRectangle CMainDlg::ScreenRectangle() const {
+  QRect frame = frameGeometry();
+  return WindowRectangle{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+}
+
+void CMainDlg::reject() {
+  if (closing_) return;
+  closing_ = true;
+  objects_->SaveOnExit(static_cast<unsigned>(ActiveExtension()), ScreenRectangle());
+  done(0);
+}
+
+void CMainDlg::OnSessionEnd() {
+  if (closing_) return;
+  closing_ = true;
+  objects_->SaveOnSessionEnd(ScreenRectangle());  // ActiveSlot is not stored here
+  done(0);
+}
+
+// --- Events -------------------------------------------------------------------
+
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+  // Escape does not end the main window; Enter does nothing.
+  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+      event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == client_ && event->type() == QEvent::MouseButtonPress) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier) &&
+        at.x() > client_->width() - 10 && at.y() > client_->height() - 40) {
+      OnCredits(mouse->modifiers() & Qt::ShiftModifier);
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+bool CMainDlg::event(QEvent* event) {
+  if (event->type() == WindowMessageEvent::MessageType()) {
+    OnWindowMessage(*static_cast<WindowMessageEvent*>(event));
+    return true;
+  }
+  if (event->type() == WindowMessageEvent::LampType()) {
+    auto* lamp = static_cast<WindowMessageEvent*>(event);
+    OnLampIcon(lamp->Extension(), lamp->IconId());
+    return true;
+  }
+  return QDialog::event(event);
+}
+
+void CMainDlg::OnWindowMessage(const WindowMessageEvent& message) {
+  const int extension = message.Extension();
+  if (extension < 0 || extension > 3) return;
+  switch (message.Message()) {
+    case kMsgCallStateChanged:
+      if (callEvents_) callEvents_->OnIncomingCall(extension, message.TextBlock());
+      break;
+    case kMsgExtensionPresence:
+      OnExtensionPresence(extension, message.TextBlock().value_or("0") != "255");
+      break;
+    case kMsgCallWaiting:
+      if (callEvents_) callEvents_->OnCallWaiting(extension, message.TextBlock());
+      break;
+    case kMsgPartnerAnswered:
+      OnPartnerAnswered(extension, message.TextBlock().value_or(std::string()));
+      break;
+    default:  // 1038: no action; 1051 goes to the charge overview
+      break;
+  }
+}
+
+void CMainDlg::OnLampIcon(int extension, int iconId) {
+  auto* lamp = Control<QLabel>(kFirstLamp + extension);
+  if (!lamp) return;
+  lamp->setPixmap(iconId ? IconLibrary::Pixmap(iconId, QSize(16, 16)) : QPixmap());
+  lamp->setProperty("iconId", iconId);
+}
+
+void CMainDlg::OnExtensionPresence(int extension, bool present) {
+  if (!present) OnLampIcon(extension, 0);
+  for (int id : {kFirstInternalCall + extension, kFirstRadio + extension,
+                 kFirstNumberLabel + extension}) {
+    if (QWidget* control = Control(id)) control->setEnabled(present);
+  }
+}
+
+void CMainDlg::OnPartnerAnswered(int extension, const std::string& partner) {
+  std::string line;
+  if (partner.empty()) {
+    line = LoadString(kPartnerAnswered);
+  } else {
+    QString format = Text(kPartnerAnsweredNamed);
+    line = ToStd(format.replace(QStringLiteral("%s"), FromStd(partner)));
+  }
+  objects_->StatusReport()->AddEntry(line, extension);
+}
+
+}  // namespace lumo

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <functional>
+#include <memory>
+
+#include "app/main_objects.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolBar;
+class QTreeView;
+class QTreeWidget;
+
+namespace lumo {
+
+class CallEventHandler;
+class MainMenu;
+class StatusBar;
+class StatusReportModel;
+class ToolTipRouter;
+class WindowEventPoster;
+class WindowMessageEvent;
+
+// The program's only main window (template 400): the address book area, the
+// extension panel with the lamps, the status report with the number field,
+// the tool bar, the status bar with the clock and the menus. It owns every
+// long-lived object (MainObjects), routes every command by its id and handles
+// the window messages of the device link's threads.
+//
+// Life cycle: construct (settings, link, tables), DoModal() = Initialise()
+// (the dialog initialisation with the search for the telephone system) and
+// the modal loop; closing (Exit, close box, cancel) stores ActiveSlot, the kept
+// status report and WindowRect; the destructor closes the link and the tables
+// and writes the settings back.
+class CMainDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CMainDlg(const MainObjects::Options& options, QWidget* parent = nullptr);
+  ~CMainDlg() override;
+
+  // The dialog initialisation (texts, files, status report, controls, clock,
+  // the search for the telephone system, the speed dials, the focus).
+  void Initialise();
+  int DoModal();
+
+  MainObjects& Objects() { return *objects_; }
+  MainMenu& Menu() { return *menu_; }
+  WindowEventPoster& Events() { return *poster_; }
+
+  // A control by its id (objectName), for command routing and tests.
+  template <typename T = QWidget>
+  T* Control(int id) const {
+    return findChild<T*>(QString::number(id));
+  }
+  QWidget* Client() const { return client_; }
+  QToolBar* ToolBar() const { return toolBar_; }
+  StatusBar* StatusBarControl() const { return statusBar_; }
+
+  // The active extension 0..3 (radio buttons 1013..1016).
+  int ActiveExtension() const;
+
+  // Runs the command as if chosen in a menu, by a button or the tool bar.
+  void OnCommand(int command);
+  // Seams for the commands other parts carry out (address book, settings,
+  // charges, printing): the handler runs when the command comes.
+  void SetCommandHandler(int command, std::function<void()> handler);
+  // Part of the address book issue: fills list 1022 (called at start and
+  // again after the speed dials were read).
+  void SetAddressListFiller(std::function<void()> filler) { fillAddressList_ = std::move(filler); }
+  void SetCallEventHandler(CallEventHandler* handler) { callEvents_ = handler; }
+
+  bool StatusBarVisible() const;
+  bool TooltipsOn() const;
+
+ public slots:
+  // Exit, close box and the cancel command.
+  void reject() override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildWindow();
+  void InitialiseControls();
+  void CreateAddressListColumns();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void CreateTooltips();
+  void ConnectControls();
+  void FillAddressList();
+  void SizeStatusReportColumns();
+
+  void OnWindowMessage(const WindowMessageEvent& message);
+  void OnLampIcon(int extension, int iconId);
+  void OnExtensionPresence(int extension, bool present);
+  void OnPartnerAnswered(int extension, const std::string& partner);
+
+  void DialNumberField();
+  void HangUp();
+  void DialInternal(int extension);
+  void DialGroupCall();
+  void DialSelectedAddress();
+  void ToggleStatusBar();
+  void ShowAbout();
+  void ShowHelp();
+  void OnCredits(bool withShift);
+  void OnScreenChanged();
+  void OnSessionEnd();
+  WindowRectangle ScreenRectangle() const;
+  bool RunHandler(int command);
+
+  std::unique_ptr<MainObjects> objects_;
+  std::unique_ptr<WindowEventPoster> poster_;
+  QWidget* client_ = nullptr;
+  MainMenu* menu_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  StatusBar* statusBar_ = nullptr;
+  ToolTipRouter* tooltips_ = nullptr;
+  StatusReportModel* reportModel_ = nullptr;
+  QHash<int, std::function<void()>> handlers_;
+  std::function<void()> fillAddressList_;
+  CallEventHandler* callEvents_ = nullptr;
+  bool initialised_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace lumo

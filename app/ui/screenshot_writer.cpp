@@ -1,0 +1,118 @@
+#include "app/ui/screenshot_writer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QThread>
+
+#include "app/message_codes.h"
+#include "app/ui/about_dialog.h"
+#include "app/ui/help_window.h"
+#include "app/ui/icon_library.h"
+#include "app/ui/main_dialog.h"
+#include "app/ui/message_dialog.h"
+#include "app/ui/progress_dialog.h"
+#include "app/ui/qt_text.h"
+#include "sim/sim_device.h"
+
+namespace lumo {
+
+namespace {
+
+void Settle(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+}
+
+const int kIcons[] = {10, 12, 13, 14, 15, 16, 17, 18, 19, 24, 26, 28, 33, 34,
+                      35, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
+
+}  // namespace
+
+ScreenshotWriter::ScreenshotWriter(const QString& folder, CMainDlg& window,
+                                   sim::SimDevice& device)
+    : folder_(folder), window_(window), device_(device) {}
+
+bool ScreenshotWriter::Save(QWidget& widget, const QString& name) {
+  widget.show();
+  Settle(150);
+  return widget.grab().save(QDir(folder_).filePath(name));
+}
+
+// Extension 1 free, 2 ringing, 3 talking (dialled from the PC), 4 unplugged.
+void ScreenshotWriter::LightLamps() {
+  device_.RingExtension(1, "0301234567");
+  window_.Control<QLineEdit>(1012)->setText(QStringLiteral("030 555 1234"));
+  window_.Control<QWidget>(1015)->setProperty("checked", true);
+  window_.OnCommand(1029);
+  device_.SetPresent(3, false);
+  Settle(3000);
+}
+
+bool ScreenshotWriter::WriteIconSheet() {
+  const int cell = 48;
+  QPixmap sheet(cell * 9, cell * 4);
+  sheet.fill(Qt::white);
+  QPainter painter(&sheet);
+  painter.setFont(QFont(QStringLiteral("Liberation Sans"), 7));
+  int index = 0;
+  for (int id : kIcons) {
+    QPoint at((index % 9) * cell, (index / 9) * cell);
+    painter.drawPixmap(at + QPoint(2, 2), IconLibrary::Pixmap(id, QSize(16, 16)));
+    painter.drawPixmap(at + QPoint(14, 2), IconLibrary::Pixmap(id, QSize(32, 32)));
+    painter.drawText(QRect(at + QPoint(0, 34), QSize(cell, 12)), Qt::AlignCenter,
+                     QString::number(id));
+    ++index;
+  }
+  for (int bitmap : {101, 102, 103}) {
+    QPoint at((index % 9) * cell, (index / 9) * cell);
+    QPixmap pixmap = IconLibrary::Pixmap(bitmap);
+    painter.drawPixmap(at + QPoint(2, 2),
+                       pixmap.scaled(cell * 2 - 4, cell - 16, Qt::KeepAspectRatio));
+    painter.drawText(QRect(at + QPoint(0, 34), QSize(cell, 12)), Qt::AlignCenter,
+                     QString::number(bitmap));
+    index += 2;
+  }
+  painter.end();
+  return sheet.save(QDir(folder_).filePath(QStringLiteral("icons.png")));
+}
+
+int ScreenshotWriter::WriteAll() {
+  QDir().mkpath(folder_);
+  int failures = 0;
+  window_.show();
+  LightLamps();
+  failures += !Save(window_, QStringLiteral("main_window.png"));
+
+  CMessageDlg question(10059, kToneQuestion, kButtonsYesNo, &window_);
+  failures += !Save(question, QStringLiteral("message_question.png"));
+  question.hide();
+  CMessageDlg error(10903, kToneError, kButtonsOk, &window_);
+  failures += !Save(error, QStringLiteral("message_error.png"));
+  error.hide();
+
+  CProgressDlg progress(&window_);
+  progress.SetProgress(Text(22088), 50);
+  failures += !Save(progress, QStringLiteral("progress.png"));
+  progress.hide();
+
+  CAboutDlg about(&window_);
+  failures += !Save(about, QStringLiteral("about.png"));
+  about.hide();
+
+  HelpWindow* help = HelpWindow::ShowContents();
+  failures += !Save(*help, QStringLiteral("help.png"));
+  help->close();
+
+  failures += !WriteIconSheet();
+  return failures;
+}
+
+}  // namespace lumo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace lumo {
+
+class CMainDlg;
+namespace sim {
+class SimDevice;
+}
+
+// Writes PNG pictures of the program's windows into a folder for review: the
+// main window with its lamps lit by the simulated telephone system, the
+// message dialog, the progress window, the about box, the help window and a
+// sheet of all icons.
+class ScreenshotWriter {
+ public:
+  ScreenshotWriter(const QString& folder, CMainDlg& window, sim::SimDevice& device);
+  // Returns the number of pictures that could not be written.
+  int WriteAll();
+
+ private:
+  bool Save(QWidget& widget, const QString& name);
+  void LightLamps();
+  bool WriteIconSheet();
+
+  QString folder_;
+  CMainDlg& window_;
+  sim::SimDevice& device_;
+};
+
+}  // namespace lumo

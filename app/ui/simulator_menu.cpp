@@ -1,0 +1,109 @@
+#include "app/ui/simulator_menu.h"
+
+#include <QInputDialog>
+#include <QMenu>
+
+#include "app/ui/main_dialog.h"
+#include "app/ui/main_menu.h"
+#include "app/ui/qt_text.h"
+#include "sim/sim_device.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr int kMenuTitle = 31550;
+constexpr int kDialogTitle = 31563;
+constexpr int kAskExtension = 31558;
+constexpr int kAskCaller = 31559;
+constexpr int kAskUnits = 31560;
+constexpr int kAskSeconds = 31561;
+constexpr int kAskNumber = 31562;
+
+struct MenuItem {
+  int command;
+  int textId;
+};
+constexpr MenuItem kItems[] = {
+    {SimulatorMenu::kRing, 31551},   {SimulatorMenu::kAnswer, 31552},
+    {SimulatorMenu::kHangUp, 31553}, {SimulatorMenu::kCallWaiting, 31554},
+    {SimulatorMenu::kEndCall, 31555}, {SimulatorMenu::kUnplug, 31556},
+    {SimulatorMenu::kPlug, 31557},
+};
+
+}  // namespace
+
+SimulatorMenu::SimulatorMenu(CMainDlg& window, sim::SimDevice& device)
+    : QObject(&window), window_(window), device_(device) {
+  QMenu* menu = window.Menu().AddPopup(Text(kMenuTitle));
+  menu->setObjectName(QStringLiteral("simulator"));
+  for (const MenuItem& item : kItems) {
+    window.Menu().AddItem(menu, item.command, Text(item.textId));
+    if (item.command == kCallWaiting || item.command == kUnplug) menu->addSeparator();
+  }
+  window.SetCommandHandler(kRing, [this] { Ring(); });
+  window.SetCommandHandler(kCallWaiting, [this] { CallWaiting(); });
+  window.SetCommandHandler(kEndCall, [this] { EndCall(); });
+  window.SetCommandHandler(kAnswer, [this] {
+    if (int ext = AskExtension(); ext >= 0) device_.Answer(ext);
+  });
+  window.SetCommandHandler(kHangUp, [this] {
+    if (int ext = AskExtension(); ext >= 0) device_.HangUp(ext);
+  });
+  window.SetCommandHandler(kUnplug, [this] {
+    if (int ext = AskExtension(); ext >= 0) device_.SetPresent(ext, false);
+  });
+  window.SetCommandHandler(kPlug, [this] {
+    if (int ext = AskExtension(); ext >= 0) device_.SetPresent(ext, true);
+  });
+}
+
+int SimulatorMenu::AskExtension() {
+  int value = window_.ActiveExtension() + 1;
+  if (!AskNumber(kAskExtension, 1, 4, value)) return -1;
+  return value - 1;
+}
+
+bool SimulatorMenu::AskText(int labelId, QString& text) {
+  bool ok = false;
+  QString answer = QInputDialog::getText(&window_, Text(kDialogTitle), Text(labelId),
+                                         QLineEdit::Normal, text, &ok);
+  if (ok) text = answer;
+  return ok;
+}
+
+bool SimulatorMenu::AskNumber(int labelId, int minimum, int maximum, int& value) {
+  bool ok = false;
+  int answer = QInputDialog::getInt(&window_, Text(kDialogTitle), Text(labelId), value, minimum,
+                                    maximum, 1, &ok);
+  if (ok) value = answer;
+  return ok;
+}
+
+void SimulatorMenu::Ring() {
+  int ext = AskExtension();
+  QString caller = QStringLiteral("0301234567");
+  if (ext < 0 || !AskText(kAskCaller, caller)) return;
+  device_.RingExtension(ext, ToStd(caller));
+}
+
+void SimulatorMenu::CallWaiting() {
+  int ext = AskExtension();
+  QString caller = QStringLiteral("0409876543");
+  if (ext < 0 || !AskText(kAskCaller, caller)) return;
+  device_.CallWaiting(ext, ToStd(caller));
+}
+
+void SimulatorMenu::EndCall() {
+  int ext = AskExtension();
+  int units = 3;
+  int seconds = 95;
+  QString number = QStringLiteral("0301234567");
+  if (ext < 0 || !AskNumber(kAskUnits, 0, 65535, units) ||
+      !AskNumber(kAskSeconds, 0, 65535, seconds) || !AskText(kAskNumber, number)) {
+    return;
+  }
+  device_.EndCall(ext, units, seconds, ToStd(number));
+}
+
+}  // namespace lumo
