@@ -78,6 +78,7 @@ bool AddressTable::Open(const std::string& path) {
     open_ = false;
   }
   path_ = path;
+  DropNumberCache();
   db::IndexedTableSchema schema{TableFields(), DesignationTag(),
                                 kAddressFields[kDesignationField].name};
   table_ = db::OpenIndexedTable(context_, path_, schema);
@@ -125,6 +126,7 @@ bool AddressTable::Close() {
   const int rc = table_->Close();
   ResetError();
   if (rc != db::kOk) return false;
+  DropNumberCache();
   table_.reset();
   tag_ = nullptr;
   fields_.fill(nullptr);
@@ -233,6 +235,7 @@ int AddressTable::Append(const AddressRecord& record) {
     return kStoreFailed;
   }
   WriteFields(record);
+  DropNumberCache();
   int rc = table_->Append();
   if (rc == db::kOk) rc = table_->Flush();
   ResetError();
@@ -248,6 +251,7 @@ int AddressTable::Write(long recno, const AddressRecord& record) {
   std::span<std::uint8_t> buffer = table_->Record();
   const std::vector<std::uint8_t> saved(buffer.begin(), buffer.end());
   WriteFields(record);
+  DropNumberCache();
   int rc = table_->WriteLow(recno);
   if (rc == db::kUnique) {
     // Nothing was stored: the buffer gets the record's former content back.
@@ -261,6 +265,7 @@ int AddressTable::Write(long recno, const AddressRecord& record) {
 
 bool AddressTable::Pack() {
   if (!open_) return false;
+  DropNumberCache();
   const bool packed = table_->Pack() == db::kOk;
   if (table_->Top() == db::kOk) {
     ReadFields(current_);
@@ -290,31 +295,50 @@ void AddressTable::SetAreaCode(const std::string& areaCode) {
 
 // Digits are ASCII in every code page the tables use, so the stored bytes are
 // filtered as they are, without converting the text.
-bool AddressTable::MatchesNumber(const db::Field* field, const std::string& number) const {
-  if (field == nullptr) return false;
-  std::string_view stored = field->TrimmedBytes();
-  if (stored.empty()) return false;
-  const std::string digits = FilterNumber(std::string(stored), kFilterDigits);
-  return CompareNumbers(digits, number, kCompareWithAreaCode, areaCode_) ||
-         CompareNumbers(digits, number, kCompareFinalPart);
+void AddressTable::BuildNumberCache() {
+  numbers_.clear();
+  numbers_.reserve(static_cast<std::size_t>(table_->RecCount()));
+  const db::Field* telephone = fields_[kTelephoneField];
+  const db::Field* fax = fields_[kFaxField];
+  table_->SelectTag(tag_);
+  for (int rc = table_->Top(); rc == db::kOk; rc = table_->Skip(1)) {
+    NumberEntry entry;
+    entry.recno = table_->RecNo();
+    if (std::string_view text = telephone ? telephone->TrimmedBytes() : ""; !text.empty()) {
+      entry.hasTelephone = true;
+      entry.telephone = FilterNumber(std::string(text), kFilterDigits);
+    }
+    if (std::string_view text = fax ? fax->TrimmedBytes() : ""; !text.empty()) {
+      entry.hasFax = true;
+      entry.fax = FilterNumber(std::string(text), kFilterDigits);
+    }
+    numbers_.push_back(std::move(entry));
+  }
+  ResetError();
+  numbersCached_ = true;
+}
+
+bool AddressTable::Matches(bool present, const std::string& digits,
+                           const std::string& number) const {
+  return present && (CompareNumbers(digits, number, kCompareWithAreaCode, areaCode_) ||
+                     CompareNumbers(digits, number, kCompareFinalPart));
 }
 
 long AddressTable::FindNumber(const std::string& number, int which) {
   // An empty number would equal every stored number without digits.
   if (!open_ || number.empty()) return -1;
-  const db::Field* telephone = (which & kMatchTelephone) ? fields_[kTelephoneField] : nullptr;
-  const db::Field* fax = (which & kMatchFax) ? fields_[kFaxField] : nullptr;
-  table_->SelectTag(tag_);
-  long found = -1;
-  for (int rc = table_->Top(); rc == db::kOk; rc = table_->Skip(1)) {
-    if (MatchesNumber(telephone, number) || MatchesNumber(fax, number)) {
-      found = table_->RecNo();
-      ReadFields(current_);
-      break;
+  if (!numbersCached_) BuildNumberCache();
+  const bool telephone = (which & kMatchTelephone) != 0;
+  const bool fax = (which & kMatchFax) != 0;
+  for (const NumberEntry& entry : numbers_) {
+    if (Matches(telephone && entry.hasTelephone, entry.telephone, number) ||
+        Matches(fax && entry.hasFax, entry.fax, number)) {
+      if (table_->Go(entry.recno) == db::kOk) ReadFields(current_);
+      ResetError();
+      return entry.recno;
     }
   }
-  ResetError();
-  return found;
+  return -1;
 }
 
 }  // namespace lumo

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "addressbook/address_record.h"
 #include "database/context.h"
@@ -89,7 +90,21 @@ class AddressTable {
   void FailOpen();
   void ReadFields(AddressRecord& record) const;
   void WriteFields(const AddressRecord& record);
-  bool MatchesNumber(const db::Field* field, const std::string& number) const;
+  // The telephone and fax numbers of every record, reduced to digits, in
+  // designation order: FindNumber runs for every incoming call and for every
+  // row of the charge list, and must not read and filter the whole table each
+  // time. Built on the first search, dropped by every change of the table.
+  struct NumberEntry {
+    long recno = 0;
+    bool hasTelephone = false;
+    bool hasFax = false;
+    std::string telephone;
+    std::string fax;
+  };
+  void BuildNumberCache();
+  bool Matches(bool present, const std::string& digits, const std::string& number) const;
+  void DropNumberCache() { numbersCached_ = false; }
+
   void ResetError() { context_.SetErrorCode(0); }
 
   db::Context context_;
@@ -99,6 +114,8 @@ class AddressTable {
   std::array<db::Field*, AddressRecord::kSlotCount> fields_{};  // by file order
   AddressRecord current_;
   std::string areaCode_;
+  std::vector<NumberEntry> numbers_;
+  bool numbersCached_ = false;
   bool open_ = false;
 };
 

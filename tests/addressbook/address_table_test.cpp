@@ -207,6 +207,25 @@ TEST_F(AddressTableTest, FindNumberMatchesWithTheAreaCodeAndByFinalPart) {
   EXPECT_EQ(table_.FindNumber("030123456", both), -1);
 }
 
+TEST_F(AddressTableTest, FindNumberSeesEveryChangeOfTheTable) {
+  OpenWith({Address("Ana", "111"), Address("Bea", "222"), Address("Cleo", "333")});
+  const int both = AddressTable::kMatchTelephone | AddressTable::kMatchFax;
+  ASSERT_EQ(table_.FindNumber("222", both), 2);
+  ASSERT_EQ(table_.Write(2, Address("Bea", "444")), AddressTable::kStored);
+  EXPECT_EQ(table_.FindNumber("222", both), -1);
+  EXPECT_EQ(table_.FindNumber("444", both), 2);
+  ASSERT_EQ(table_.Append(Address("Abel", "333")), AddressTable::kStored);
+  EXPECT_EQ(table_.FindNumber("333", both), 4);  // Abel comes first in designation order
+  ASSERT_TRUE(table_.Delete(1));
+  ASSERT_TRUE(table_.Pack());
+  EXPECT_EQ(table_.FindNumber("444", both), 1);
+  EXPECT_EQ(table_.FindNumber("111", both), -1);
+  ASSERT_TRUE(table_.Close());
+  EXPECT_EQ(table_.FindNumber("444", both), -1);
+  ASSERT_TRUE(table_.Open(path_));
+  EXPECT_EQ(table_.FindNumber("444", both), 1);
+}
+
 TEST_F(AddressTableTest, DeleteMarkComesAndGoesAndPackRemovesMarkedRecords) {
   OpenWith({Address("Ana", "1"), Address("Bea", "2"), Address("Cleo", "3")});
   ASSERT_TRUE(table_.Close());

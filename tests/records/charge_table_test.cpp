@@ -177,8 +177,9 @@ std::vector<long> SelectionOrder(std::vector<std::time_t> times) {
 TEST(ChronologicalPermutation, IsExactlyTheSelectionProceduresPermutation) {
   std::mt19937 random(20240601);
   for (int round = 0; round < 3000; ++round) {
-    const std::size_t n = random() % 40;
-    const int distinct = 1 + static_cast<int>(random() % 6);  // many equal times
+    const std::size_t n = random() % (round % 10 == 0 ? 300 : 40);
+    // Mostly many equal times, sometimes nearly all different.
+    const int distinct = 1 + static_cast<int>(random() % (round % 3 == 0 ? 400 : 6));
     std::vector<std::time_t> times(n);
     for (std::time_t& t : times) t = 1000000 + 60 * static_cast<std::time_t>(random() % distinct);
     std::vector<int> percents;

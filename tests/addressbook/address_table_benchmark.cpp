@@ -1,0 +1,90 @@
+// FindNumber on a 10000-address table: the incoming-call path looks up every
+// caller and the charge list for every row. Reported as the median time per
+// lookup of a number that matches nothing (every address compared), one that
+// matches the last address's fax with the area code, and a lookup right after
+// the table changed.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "addressbook/address_table.h"
+
+namespace lumo {
+namespace {
+
+constexpr int kAddresses = 10000;
+
+class AddressBook {
+ public:
+  AddressBook() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("lumo_address_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    table_.Open((dir_ / "Lumoadr.dbf").string());
+    for (int i = 0; i < kAddresses; ++i) {
+      AddressRecord r;
+      r[AddressRecord::kDesignation] = "Dirección " + std::to_string(i);
+      r[AddressRecord::kCompany] = "Empresa Peña y Núñez S.L.";
+      r[AddressRecord::kTelephone] = "+49 (30) " + std::to_string(4000000 + i * 7);
+      r[AddressRecord::kFax] = "030 / " + std::to_string(5000000 + i * 7);
+      r[AddressRecord::kNotes] = std::string(200, 'n');
+      table_.Append(r);
+    }
+    table_.SetAreaCode("030");
+  }
+  ~AddressBook() {
+    table_.Close();
+    std::filesystem::remove_all(dir_);
+  }
+  AddressTable& Table() { return table_; }
+
+ private:
+  std::filesystem::path dir_;
+  AddressTable table_;
+};
+
+AddressBook& Book() {
+  static AddressBook book;
+  return book;
+}
+
+void FindNumber(benchmark::State& state, const std::string& number, long expected) {
+  AddressTable& table = Book().Table();
+  for (auto _ : state) {
+    long found = table.FindNumber(number, AddressTable::kMatchTelephone | AddressTable::kMatchFax);
+    if (found != expected && expected != 0) state.SkipWithError("wrong record");
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+void BM_FindNumberNoMatch(benchmark::State& state) { FindNumber(state, "0891234567", -1); }
+void BM_FindNumberLastFax(benchmark::State& state) {
+  // The fax of the last address in designation order ("Dirección 9999").
+  FindNumber(state, "030" + std::to_string(5000000 + 9999 * 7), 0);
+}
+// The first lookup after a change of the table reads and filters every record.
+void BM_FindNumberAfterAChange(benchmark::State& state) {
+  AddressTable& table = Book().Table();
+  AddressRecord first;
+  table.Read(1, first);
+  for (auto _ : state) {
+    state.PauseTiming();
+    table.Write(1, first);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(table.FindNumber("0891234567", 3));
+  }
+}
+BENCHMARK(BM_FindNumberAfterAChange)->Unit(benchmark::kMicrosecond)->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindNumberNoMatch)->Unit(benchmark::kMicrosecond)->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindNumberLastFax)->Unit(benchmark::kMicrosecond)->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace lumo
+
+BENCHMARK_MAIN();
