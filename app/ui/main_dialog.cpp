@@ -134,7 +134,8 @@ void CMainDlg::ConnectControls() {
     menu_->Action(MainMenu::kStatusBar)->setChecked(StatusBarVisible());
   });
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    connect(screen, &QScreen::geometryChanged, this, &CMainDlg::OnScreenChanged);
+    connect(screen, &QScreen::geometryChanged, this,
+            [this](const QRect& geometry) { OnDisplayChanged(geometry.height()); });
   }
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { OnSessionEnd(); });
   // The labels under the dial and hang-up buttons carry their mnemonics.
@@ -405,11 +406,8 @@ void CMainDlg::OnCredits(bool withShift) {
   box.exec();
 }
 
-void CMainDlg::OnScreenChanged() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen && screen->geometry().height() < kMinScreenHeight) {
-    ShowMessage(10005, kToneNote, kButtonsOk);
-  }
+void CMainDlg::OnDisplayChanged(int screenHeight) {
+  if (screenHeight < kMinScreenHeight) ShowMessage(10005, kToneNote, kButtonsOk);
 }
 
 WindowRectangle CMainDlg::ScreenRectangle() const {

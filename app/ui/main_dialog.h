@@ -74,6 +74,9 @@ class CMainDlg : public QDialog {
   void SetAddressListFiller(std::function<void()> filler) { fillAddressList_ = std::move(filler); }
   void SetCallEventHandler(CallEventHandler* handler) { callEvents_ = handler; }
 
+  // The display mode changed: below 700 pixels of height, message 10005.
+  void OnDisplayChanged(int screenHeight);
+
   bool StatusBarVisible() const;
   bool TooltipsOn() const;
 
@@ -111,7 +114,6 @@ class CMainDlg : public QDialog {
   void ShowAbout();
   void ShowHelp();
   void OnCredits(bool withShift);
-  void OnScreenChanged();
   void OnSessionEnd();
   WindowRectangle ScreenRectangle() const;
   bool RunHandler(int command);

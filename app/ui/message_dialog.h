@@ -26,6 +26,10 @@ class CMessageDlg : public QDialog {
   static QColor ToneColour(int tone);
 
   const QString& ShortText() const { return text_; }
+  // The string id of the short text; -1 for texts given directly.
+  int StringId() const { return stringId_; }
+  int Tone() const { return tone_; }
+  int ButtonSet() const { return buttons_; }
   QColor TextColour() const { return colour_; }
   QPushButton* Button(int id) const;
 

@@ -1,0 +1,217 @@
+#include "app/main_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "app/message_codes.h"
+#include "platform/clock.h"
+#include "resources/string_table.h"
+#include "sim/pty_simulator.h"
+#include "sim/sim_device.h"
+#include "tests/support/pty_link.h"
+#include "tests/support/recording_ui.h"
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoLamps : public LampDisplay {
+ public:
+  void ShowLampIcon(int, int) override {}
+};
+
+// The program's objects against the simulated telephone system on a
+// pseudo-terminal linked as COM2 (the default port); COM7 is a linked
+// pseudo-terminal that never answers.
+class MainObjectsTest : public ::testing::Test {
+ protected:
+  MainObjectsTest() : clock_(10), scope_(clock_) {
+    dir_ = fs::temp_directory_path() /
+           ("lumo_main_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_ / "c");
+    setenv("LUMO_DRIVE_C", (dir_ / "c").c_str(), 1);
+    silentPort_ = std::make_unique<test::PtyLink>(7);
+  }
+  ~MainObjectsTest() override {
+    simulator_.reset();
+    device_.reset();
+    silentPort_.reset();
+    unsetenv("LUMO_DRIVE_C");
+    fs::remove_all(dir_);
+  }
+
+  void StartDevice(sim::SimOptions options = {}) {
+    simulator_.reset();
+    device_ = std::make_unique<sim::SimDevice>(options);
+    simulator_ = std::make_unique<sim::PtySimulator>(*device_);
+    ASSERT_TRUE(silentPort_->LinkAlso(2, simulator_->SlavePath()));
+  }
+
+  MainObjects::Options Options() {
+    MainObjects::Options options;
+    options.registryPath = (dir_ / "registry.reg").string();
+    options.lamps = &lamps_;
+    return options;
+  }
+
+  std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  ScaledClock clock_;
+  ScopedClock scope_;
+  test::RecordingUi ui_;
+  NoLamps lamps_;
+  fs::path dir_;
+  std::unique_ptr<test::PtyLink> silentPort_;
+  std::unique_ptr<sim::SimDevice> device_;
+  std::unique_ptr<sim::PtySimulator> simulator_;
+};
+
+TEST_F(MainObjectsTest, StartupIdentifiesTheDeviceIntoTheSettingsAndSetsTheGroupCallCode) {
+  struct Case {
+    const char* type;
+    const char* groupCall;
+  } cases[] = {{"PTT_NL", "6"}, {"KBQ-V2", "9"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    sim::SimOptions options;
+    options.type = c.type;
+    StartDevice(options);
+    ui_.Clear();
+    MainObjects objects(Options());
+    ASSERT_TRUE(objects.SearchTelephoneSystem());
+    EXPECT_TRUE(ui_.MessageIds().empty());
+    const CSettings& settings = objects.Settings();
+    EXPECT_EQ(settings.Version, "01.03.36");
+    EXPECT_EQ(settings.VersionDate, "15.03.01 10:30");
+    EXPECT_EQ(settings.Controller, c.type);
+    EXPECT_EQ(settings.UpdateType, "COM");
+    EXPECT_EQ(objects.Link().GroupCallDigits(), c.groupCall);
+    auto progress = ui_.ProgressCalls();
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front().id, 22088);
+    EXPECT_EQ(progress.front().percent, 20);
+    EXPECT_EQ(progress.back().id, kProgressClose);
+    bool connecting = false;
+    for (auto& p : progress) connecting |= p.id == 22073 && p.percent == 70;
+    EXPECT_TRUE(connecting);
+  }
+}
+
+TEST_F(MainObjectsTest, SpeedDialsAreReadFromTheDeviceIntoTheDirectory) {
+  StartDevice();
+  sim::SimConfig config = device_->Config();
+  config.SetSpeedDial(0, "0301234567");
+  config.SetSpeedDial(39, "112");
+  device_->SetConfig(config);
+  MainObjects objects(Options());
+  ASSERT_TRUE(objects.SearchTelephoneSystem());
+  ui_.Clear();
+  ASSERT_TRUE(objects.ReadSpeedDials());
+  EXPECT_EQ(objects.SpeedDials().GetNumber(0), "0301234567");
+  EXPECT_EQ(objects.SpeedDials().GetNumber(39), "112");
+  EXPECT_FALSE(objects.SpeedDials().IsUsed(1));
+  auto progress = ui_.ProgressCalls();
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress[0].id, 22095);
+  EXPECT_EQ(progress[0].percent, 50);
+  EXPECT_EQ(progress[1].id, kProgressClose);
+}
+
+TEST_F(MainObjectsTest, SelfTestCodesShowTheirMessageAndEveryFaultEndsTheSearch) {
+  struct Case {
+    int code;
+    int message;  // 0: none
+    bool found;
+  } cases[] = {{0, 0, true},      {1, 10450, false}, {2, 10451, false}, {3, 0, false},
+               {7, 10455, false}, {9, 10458, false}, {10, 10457, false}, {11, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    sim::SimOptions options;
+    options.selfTestCode = c.code;
+    StartDevice(options);
+    ui_.Clear();
+    MainObjects objects(Options());
+    EXPECT_EQ(objects.SearchTelephoneSystem(), c.found);
+    auto messages = ui_.Messages();
+    if (c.message == 0) {
+      EXPECT_TRUE(messages.empty());
+    } else {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].id, c.message);
+      EXPECT_EQ(messages[0].tone, kToneWarning);
+      EXPECT_EQ(messages[0].buttons, kButtonsOk);
+    }
+    EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
+  }
+}
+
+TEST_F(MainObjectsTest, WithoutADeviceTheSearchAsksAgainThenReportsDeviceNotFound) {
+  ui_.SetDefaultAnswer(kResultNo);
+  MainObjects objects(Options());
+  EXPECT_FALSE(objects.SearchTelephoneSystem());
+  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10003, 10903}));
+  EXPECT_EQ(ui_.Messages()[1].tone, kToneError);
+  EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
+  EXPECT_EQ(objects.Settings().Controller, "");
+  // The rest of the program still works: the report takes lines.
+  objects.LoadKeptStatusReportAndWelcome();
+  EXPECT_EQ(objects.StatusReport()->Count(), 1u);
+}
+
+TEST_F(MainObjectsTest, ExitStoresActiveSlotWindowRectAndTheKeptReportInTheRegistry) {
+  {
+    MainObjects objects(Options());
+    objects.Settings().Flags = kFlagKeepStatusReport;
+    objects.LoadKeptStatusReportAndWelcome();
+    objects.StatusReport()->AddEntry("Llamada", 1);
+    objects.SaveOnExit(2, WindowRectangle{120, 80, 700, 500});
+  }
+  std::string registry = ReadFile(dir_ / "registry.reg");
+  EXPECT_NE(registry.find("\"ActiveSlot\"=dword:00000002"), std::string::npos) << registry;
+  EXPECT_NE(registry.find("\"WindowRect\"=\"120,80\""), std::string::npos);
+  std::string report = ReadFile(dir_ / "c" / "Lumo.txt");
+  EXPECT_EQ(report.substr(0, 2), "2\n");
+
+  // The next start continues the report and adds one welcome line.
+  MainObjects again(Options());
+  EXPECT_EQ(again.Settings().ActiveSlot, 2u);
+  again.LoadKeptStatusReportAndWelcome();
+  auto lines = again.StatusReport()->Snapshot();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].message, "Llamada");
+  EXPECT_EQ(lines[2].message, LoadString(22191));
+}
+
+TEST_F(MainObjectsTest, SessionEndKeepsThePreviousActiveSlot) {
+  {
+    MainObjects objects(Options());
+    objects.SaveOnExit(1, WindowRectangle{10, 10, 0, 0});
+  }
+  {
+    MainObjects objects(Options());
+    objects.SaveOnSessionEnd(WindowRectangle{300, 200, 900, 600});
+  }
+  MainObjects objects(Options());
+  EXPECT_EQ(objects.Settings().ActiveSlot, 1u);
+  EXPECT_EQ(objects.Settings().WindowRect.left, 300);
+  EXPECT_EQ(objects.Settings().WindowRect.top, 200);
+}
+
+TEST(MainObjectsSelfTest, MessageTable) {
+  int expected[] = {0, 10450, 10451, 0, 10452, 10453, 10454, 10455, 10456, 10458, 10457, 0};
+  for (int code = 0; code < 12; ++code) EXPECT_EQ(MainObjects::SelfTestMessage(code), expected[code]);
+}
+
+}  // namespace
+}  // namespace lumo

@@ -1,0 +1,351 @@
+#include "app/ui/main_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolTip>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <filesystem>
+#include <mutex>
+
+#include "app/message_codes.h"
+#include "app/ui/main_menu.h"
+#include "app/ui/message_dialog.h"
+#include "app/ui/qt_text.h"
+#include "app/ui/qt_ui_services.h"
+#include "app/ui/status_bar.h"
+#include "app/ui/window_event_poster.h"
+#include "platform/clock.h"
+#include "sim/pty_simulator.h"
+#include "sim/sim_device.h"
+#include "tests/app/qt_test_environment.h"
+#include "tests/support/pty_link.h"
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The main window against the simulated telephone system (COM2). Messages
+// are answered by a hook: "no" to the search's retry question, OK otherwise.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest()
+      : clock_(10), scope_(clock_), services_(UiServices{&dialogs_, &dialogs_, nullptr, nullptr}) {
+    dir_ = fs::temp_directory_path() /
+           ("lumo_window_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_ / "c");
+    setenv("LUMO_DRIVE_C", (dir_ / "c").c_str(), 1);
+    ports_ = std::make_unique<test::PtyLink>(7);
+    dialogs_.SetMessageHook([this](CMessageDlg& dialog) {
+      std::lock_guard lock(mutex_);
+      messages_.push_back(dialog.StringId());
+      return dialog.StringId() == 10003 ? kResultNo : kResultOk;
+    });
+  }
+  ~MainWindowTest() override {
+    window_.reset();
+    simulator_.reset();
+    device_.reset();
+    ports_.reset();
+    unsetenv("LUMO_DRIVE_C");
+    fs::remove_all(dir_);
+  }
+
+  void StartDevice(sim::SimOptions options = {}) {
+    device_ = std::make_unique<sim::SimDevice>(options);
+    simulator_ = std::make_unique<sim::PtySimulator>(*device_);
+    ASSERT_TRUE(ports_->LinkAlso(2, simulator_->SlavePath()));
+    device_->SetFrameObserver([this](bool fromPc, std::uint8_t code,
+                                     const std::vector<std::uint8_t>& data) {
+      if (!fromPc || code != 0x80 || data.size() < 2) return;
+      std::string number(data.begin() + 1, data.end());
+      number = number.c_str();  // the field is zero-filled
+      std::lock_guard lock(mutex_);
+      dialled_.push_back(number);
+    });
+  }
+
+  // Flags and ActiveSlot as the registry holds them at start.
+  void OpenWindow(unsigned flags = 0, unsigned activeSlot = 0) {
+    MainObjects::Options options;
+    options.registryPath = (dir_ / "registry.reg").string();
+    options.adjustSettings = [flags, activeSlot](CSettings& settings, bool) {
+      settings.Flags = flags;
+      settings.ActiveSlot = activeSlot;
+    };
+    window_ = std::make_unique<CMainDlg>(options);
+    dialogs_.SetMainWindow(window_.get());
+    window_->Initialise();
+    window_->show();
+    QCoreApplication::processEvents();
+  }
+
+  std::vector<int> Messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+  std::vector<std::string> Dialled() {
+    std::lock_guard lock(mutex_);
+    return dialled_;
+  }
+  int LampIcon(int extension) {
+    return window_->Control<QLabel>(1023 + extension)->property("iconId").toInt();
+  }
+  QString StatusText() { return window_->StatusBarControl()->MessageText(); }
+  void Hover(QWidget* control) {
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(control, &help);
+  }
+  std::vector<StatusEntry> ReportLines() {
+    return window_->Objects().StatusReport()->Snapshot();
+  }
+
+  ScaledClock clock_;
+  ScopedClock scope_;
+  QtUiServices dialogs_;
+  ScopedUiServices services_;
+  fs::path dir_;
+  std::mutex mutex_;
+  std::vector<int> messages_;
+  std::vector<std::string> dialled_;
+  std::unique_ptr<test::PtyLink> ports_;
+  std::unique_ptr<sim::SimDevice> device_;
+  std::unique_ptr<sim::PtySimulator> simulator_;
+  std::unique_ptr<CMainDlg> window_;
+};
+
+TEST_F(MainWindowTest, WithoutADeviceTheStartReports10903AndTheWindowStaysUsable) {
+  OpenWindow();
+  EXPECT_EQ(Messages(), (std::vector<int>{10003, 10903}));
+  EXPECT_EQ(dialogs_.ProgressWindow(), nullptr);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(window_->windowTitle(), Text(30601));
+  auto lines = ReportLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].message, ToStd(Text(22191)));
+  EXPECT_TRUE(window_->Control<QTreeWidget>(1022)->isEnabled());
+  EXPECT_TRUE(window_->Control<QPushButton>(1033)->isEnabled());
+  EXPECT_EQ(StatusText(), Text(22190));
+  EXPECT_TRUE(window_->Control<QPushButton>(1029)->hasFocus() ||
+              QApplication::focusWidget() == nullptr);
+}
+
+TEST_F(MainWindowTest, StartWithTheDeviceLightsTheLampsAndReportsItsCalls) {
+  StartDevice();
+  OpenWindow();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(window_->Objects().Settings().Version, "01.03.36");
+  ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(0) == 15; }));  // free
+  device_->RingExtension(1, "0301234567");
+  ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(1) == 14; }));  // ringing
+  ASSERT_TRUE(test::ProcessUntil([&] { return ReportLines().size() >= 2; }));
+}
+
+TEST_F(MainWindowTest, DialCommandsSendTheirDialStringsForTheActiveExtension) {
+  sim::SimOptions options;
+  options.type = "PTT_NL";
+  options.answerDelay = std::chrono::milliseconds(-1);
+  StartDevice(options);
+  OpenWindow(0, /*activeSlot*/ 2);
+  EXPECT_EQ(window_->ActiveExtension(), 2);
+  auto* field = window_->Control<QLineEdit>(1012);
+  field->setText(QStringLiteral("030 1234-5"));
+  window_->Control<QPushButton>(1029)->click();
+  EXPECT_EQ(field->selectedText(), field->text()) << "the next number replaces it";
+  window_->Control<QPushButton>(1030)->click();
+  EXPECT_TRUE(field->text().isEmpty());
+  window_->Control<QPushButton>(1018)->click();  // internal call to extension 2
+  window_->Control<QPushButton>(1021)->click();  // group call: "6" on this device
+  window_->Control<QPushButton>(1019)->click();  // its own extension: refused
+  ASSERT_TRUE(test::ProcessUntil([&] { return Dialled().size() >= 3; }));
+  EXPECT_EQ(Dialled(), (std::vector<std::string>{"003012345", "2", "6"}));
+  // The device may answer a dial with "busy" while the earlier call winds
+  // down; the refusal of the own extension is the program's own.
+  auto messages = Messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), 10102), 1);
+
+  field->clear();
+  window_->Control<QPushButton>(1029)->click();  // nothing to dial
+  EXPECT_EQ(Messages().back(), 10100);
+}
+
+TEST_F(MainWindowTest, AnExtensionReportedAbsentIsDisabledAndComesBack) {
+  StartDevice();
+  OpenWindow();
+  ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(3) == 15; }));
+  const int controls[] = {1020, 1016, 1724};
+  device_->SetPresent(3, false);
+  ASSERT_TRUE(test::ProcessUntil([&] { return !window_->Control(1020)->isEnabled(); }));
+  for (int id : controls) EXPECT_FALSE(window_->Control(id)->isEnabled()) << id;
+  EXPECT_EQ(LampIcon(3), 0);
+  device_->SetPresent(3, true);
+  ASSERT_TRUE(test::ProcessUntil([&] { return window_->Control(1020)->isEnabled(); }));
+  for (int id : controls) EXPECT_TRUE(window_->Control(id)->isEnabled()) << id;
+}
+
+TEST_F(MainWindowTest, TooltipsAndStatusBarHelpFollowTheFlag) {
+  StartDevice();
+  for (unsigned flags : {0x10u, 0u}) {
+    SCOPED_TRACE(flags);
+    OpenWindow(flags);
+    auto* dial = window_->Control<QPushButton>(1029);
+    Hover(dial);
+    QWidget* settingsButton = window_->ToolBar()->findChild<QWidget*>("tool40000");
+    ASSERT_NE(settingsButton, nullptr);
+    if (flags) {
+      EXPECT_EQ(QToolTip::text(), Text(19029));
+      EXPECT_EQ(StatusText(), Text(18029));
+      Hover(settingsButton);
+      EXPECT_EQ(QToolTip::text(), Text(19043));
+      EXPECT_EQ(StatusText(), Text(18043));
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(settingsButton, &leave);
+      EXPECT_EQ(StatusText(), Text(22190));
+    } else {
+      EXPECT_TRUE(QToolTip::text().isEmpty());
+      EXPECT_EQ(StatusText(), Text(22190));
+      Hover(settingsButton);
+      EXPECT_EQ(StatusText(), Text(22190));
+    }
+    QToolTip::hideText();
+    window_.reset();
+    messages_.clear();
+  }
+}
+
+TEST_F(MainWindowTest, MenuHelpAndTheDisplayMenuCheckMark) {
+  StartDevice();
+  OpenWindow();
+  QAction* clear = window_->Menu().Action(MainMenu::kClearReport);
+  QMenu* display = window_->Menu().DisplayMenu();
+  emit display->hovered(clear);
+  EXPECT_EQ(StatusText(), Text(40022));
+  emit display->aboutToShow();
+  EXPECT_TRUE(window_->Menu().Action(MainMenu::kStatusBar)->isChecked());
+  emit display->aboutToHide();
+  EXPECT_EQ(StatusText(), Text(22190));
+  EXPECT_FALSE(window_->Menu().Action(MainMenu::kImport)->isEnabled());
+  EXPECT_FALSE(window_->Menu().Action(MainMenu::kExport)->isEnabled());
+}
+
+TEST_F(MainWindowTest, StatusBarHidesAndShowsBy18Pixels) {
+  StartDevice();
+  OpenWindow();
+  const QSize before = window_->size();
+  window_->OnCommand(MainMenu::kStatusBar);
+  EXPECT_FALSE(window_->StatusBarVisible());
+  EXPECT_EQ(window_->height(), before.height() - 18);
+  EXPECT_EQ(window_->width(), before.width());
+  window_->OnCommand(MainMenu::kStatusBar);
+  EXPECT_TRUE(window_->StatusBarVisible());
+  EXPECT_EQ(window_->size(), before);
+}
+
+TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowButExitDoes) {
+  StartDevice();
+  OpenWindow();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(window_.get(), &escape);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window_->isVisible());
+  window_->Control<QRadioButton>(1016)->setChecked(true);
+  window_->OnCommand(MainMenu::kExit);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->Objects().Settings().ActiveSlot, 3u);
+}
+
+TEST_F(MainWindowTest, ContextMenuOnlyOverTheAddressList) {
+  StartDevice();
+  OpenWindow();
+  auto* addresses = window_->Control<QTreeWidget>(1022);
+  auto* report = window_->Control<QTreeView>(1031);
+  EXPECT_EQ(report->contextMenuPolicy(), Qt::NoContextMenu);
+  emit addresses->customContextMenuRequested(QPoint(5, 5));
+  QMenu* menu = window_->Menu().ContextMenu();
+  EXPECT_TRUE(menu->isVisible());
+  QStringList items;
+  for (QAction* action : menu->actions()) {
+    items << (action->isSeparator() ? QStringLiteral("-") : action->data().toString());
+  }
+  EXPECT_EQ(items.join(' '), QStringLiteral("40051 40053 40052 - 40050 40056 - 40055 40057 40058 "
+                                            "40059 - 40060"));
+  menu->hide();
+}
+
+TEST_F(MainWindowTest, PartnerAnsweredAndClearReport) {
+  StartDevice();
+  OpenWindow();
+  window_->Events().PostWindowMessage(kMsgPartnerAnswered, 1, std::string("Ana"));
+  window_->Events().PostWindowMessage(kMsgPartnerAnswered, 2, std::string());
+  ASSERT_TRUE(test::ProcessUntil([&] { return ReportLines().size() == 3; }));
+  EXPECT_EQ(ReportLines()[1].message, "El interlocutor Ana ha descolgado");
+  EXPECT_EQ(ReportLines()[1].extension, "2");
+  EXPECT_EQ(ReportLines()[2].message, "El interlocutor ha descolgado");
+  window_->OnCommand(MainMenu::kClearReport);
+  EXPECT_TRUE(ReportLines().empty());
+  ASSERT_TRUE(test::ProcessUntil(
+      [&] { return window_->Control<QTreeView>(1031)->model()->rowCount() == 0; }));
+}
+
+}  // namespace
+}  // namespace lumo
+
+namespace lumo {
+namespace {
+
+TEST_F(MainWindowTest, DisplayBelow700PixelsHighShows10005) {
+  StartDevice();
+  OpenWindow();
+  window_->OnDisplayChanged(768);
+  EXPECT_TRUE(Messages().empty());
+  window_->OnDisplayChanged(600);
+  EXPECT_EQ(Messages(), (std::vector<int>{10005}));
+}
+
+// Ctrl-click in the bottom-right corner shows the credits; with Shift as well
+// it counts in Gzz, and at 5 the next one resets it and shows the second text.
+TEST_F(MainWindowTest, HiddenCreditsCountInGzz) {
+  StartDevice();
+  OpenWindow();
+  QWidget* client = window_->Client();
+  QStringList shown;
+  auto click = [&](Qt::KeyboardModifiers modifiers, QPoint at) {
+    test::Soon([&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown << box->text();
+        box->accept();
+      }
+    }, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, at, client->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(client, &press);
+    QCoreApplication::processEvents();
+  };
+  const QPoint corner(client->width() - 5, client->height() - 30);
+  click(Qt::NoModifier, corner);
+  click(Qt::ControlModifier, QPoint(client->width() - 20, client->height() - 30));
+  EXPECT_TRUE(shown.isEmpty());
+  for (int i = 0; i < 5; ++i) click(Qt::ControlModifier | Qt::ShiftModifier, corner);
+  EXPECT_EQ(window_->Objects().Settings().Gzz, 5u);
+  click(Qt::ControlModifier | Qt::ShiftModifier, corner);
+  EXPECT_EQ(window_->Objects().Settings().Gzz, 0u);
+  ASSERT_EQ(shown.size(), 6);
+  EXPECT_EQ(shown[0], Text(31501));
+  EXPECT_EQ(shown[5], Text(31502));
+}
+
+}  // namespace
+}  // namespace lumo
