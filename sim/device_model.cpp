@@ -12,6 +12,7 @@ namespace lumo::sim {
 namespace {
 
 constexpr std::uint8_t kOk = 0;
+constexpr std::uint8_t kNoConnection = 1;
 constexpr std::uint8_t kInternalError = 2;
 constexpr std::uint8_t kTransmissionProblem = 4;
 constexpr std::uint8_t kNotSupported = 255;
@@ -199,9 +200,11 @@ void DeviceModel::ProgramExchangeDiversion(std::uint8_t code, const std::vector<
   if (data.size() != 2 + 2 * kDiversionFieldWidth || data[0] > 2) {
     return Status(fx, code, kTransmissionProblem);
   }
-  exchange_.Program(data[0], GetText(&data[2], kDiversionFieldWidth),
-                    GetText(&data[2 + kDiversionFieldWidth], kDiversionFieldWidth));
-  Status(fx, code, kOk);
+  // The exchange refuses a diversion for more MSNs than the access has.
+  const bool taken =
+      exchange_.Program(data[0], GetText(&data[2], kDiversionFieldWidth),
+                        GetText(&data[2 + kDiversionFieldWidth], kDiversionFieldWidth));
+  Status(fx, code, taken ? kOk : kNoConnection);
 }
 
 void DeviceModel::StoreConfiguration(std::uint8_t code, const std::vector<std::uint8_t>& data,
@@ -251,7 +254,11 @@ void DeviceModel::Reset(std::uint8_t code, const std::vector<std::uint8_t>& data
 void DeviceModel::UpdateBlock(std::uint8_t code, const std::vector<std::uint8_t>& data,
                               Effects& fx) {
   if (data.empty()) return Status(fx, code, kTransmissionProblem);
-  updateRecords_.push_back(data);
+  ++updateRecordCount_;
+  if (updateBytes_ + data.size() <= kMaxUpdateBytes) {
+    updateBytes_ += data.size();
+    updateRecords_.push_back(data);
+  }
   Status(fx, code, kOk);
   if (updateMode_ && IsEndOfFileRecord(data)) {
     updateMode_ = false;

@@ -51,7 +51,11 @@ class DeviceModel {
   void SetDate(std::optional<DeviceDate> date) { options_.fixedDate = date; }
   DeviceDate Today() const;
 
+  // The update records received, in order; after kMaxUpdateBytes of them
+  // only their count goes on (the device's flash is full).
+  static constexpr std::size_t kMaxUpdateBytes = 8u << 20;
   const std::vector<std::vector<std::uint8_t>>& UpdateRecords() const { return updateRecords_; }
+  std::size_t UpdateRecordCount() const { return updateRecordCount_; }
   int UpdateBlocksCompleted() const { return updateBlocks_; }
   bool InUpdateMode() const { return updateMode_; }
   int Restarts() const { return restarts_; }
@@ -102,6 +106,8 @@ class DeviceModel {
   int updateBlocks_ = 0;
   int restarts_ = 0;
   std::vector<std::vector<std::uint8_t>> updateRecords_;
+  std::size_t updateRecordCount_ = 0;
+  std::size_t updateBytes_ = 0;
   std::vector<int> serviceTests_;
 };
 

@@ -21,10 +21,14 @@ class ExchangeDiversions {
     bool operator==(const Entry&) const = default;
   };
 
+  // An access has at most 10 MSNs, so the exchange keeps diversions for at
+  // most 10 of them (besides the one for all MSNs).
+  static constexpr std::size_t kMaxMsns = 10;
+
   // One programming step. With an MSN: sets the diversion of that kind, or
   // cancels it when the destination is empty. Without an MSN: sets the
   // diversion for all MSNs, or with an empty destination cancels that kind for
-  // every MSN. False for a kind outside 0..2.
+  // every MSN. False for a kind outside 0..2 and for an eleventh MSN.
   bool Program(int kind, const std::string& msn, const std::string& destination);
 
   // The active diversions: the one for all MSNs first, then by MSN, each by kind.
@@ -33,6 +37,8 @@ class ExchangeDiversions {
   void Clear() { entries_.clear(); }
 
  private:
+  std::size_t MsnCount() const;
+
   std::map<std::pair<std::string, int>, std::string> entries_;
 };
 

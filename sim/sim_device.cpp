@@ -478,6 +478,11 @@ std::vector<std::vector<std::uint8_t>> SimDevice::UpdateRecords() const {
   return model_.UpdateRecords();
 }
 
+std::size_t SimDevice::UpdateRecordCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return model_.UpdateRecordCount();
+}
+
 int SimDevice::UpdateBlocksCompleted() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return model_.UpdateBlocksCompleted();

@@ -98,7 +98,8 @@ class SimDevice {
   CallModel::Phase ExtensionPhase(int ext) const;
   bool CallWaitingActive(int ext) const;
   std::string GroupCallDigits() const;
-  std::vector<std::vector<std::uint8_t>> UpdateRecords() const;
+  std::vector<std::vector<std::uint8_t>> UpdateRecords() const;  // the first 8 MB of them
+  std::size_t UpdateRecordCount() const;
   int UpdateBlocksCompleted() const;
   bool InUpdateMode() const;
   int Restarts() const;  // restarts completed (0xB0 sent)
