@@ -333,36 +333,49 @@ class ChargeTable : public ChargeRecordSink {
 TEST_F(SimLinkTest, IncomingCallLightsTheLampAndEndsWithAChargeRecord) {
   ChargeTable table;
   link_.SetChargeRecordSink(&table);
+  // The table must not go while the indication thread may still reach it.
+  struct Detach {
+    DeviceLink& link;
+    ~Detach() {
+      link.Close();
+      link.SetChargeRecordSink(nullptr);
+    }
+  } detach{link_};
+  auto recorded = [&] {
+    std::lock_guard lock(table.mutex);
+    return table.records.size();
+  };
+  auto announced = [&] {
+    for (const auto& posted : ui_.PostedMessages()) {
+      if (posted.message == kMsgCallStateChanged && posted.extension == 1 &&
+          posted.text == std::optional<std::string>("0301234")) {
+        return true;
+      }
+    }
+    return false;
+  };
+
   OpenLink();
   ASSERT_TRUE(device_.RingExtension(1, "0301234"));
-  ASSERT_TRUE(device_.WaitIdle(kGenerous));
-  ASSERT_TRUE(link_.IndicationThread().WaitIdle(kGenerous));
-  EXPECT_EQ(link_.LampState(1), CIndThread::kLampRinging);
-  bool announced = false;
-  for (const auto& posted : ui_.PostedMessages()) {
-    announced |= posted.message == kMsgCallStateChanged && posted.extension == 1 &&
-                 posted.text == std::optional<std::string>("0301234");
-  }
-  EXPECT_TRUE(announced);
-  EXPECT_GE(device_.AcksReceived(0xE0), 1);
+  EXPECT_TRUE(WaitUntil(announced));
+  EXPECT_TRUE(WaitUntil([&] { return link_.LampState(1) == CIndThread::kLampRinging; }));
+  EXPECT_TRUE(WaitUntil([&] { return device_.AcksReceived(0xE0) >= 1; }));
 
   ASSERT_TRUE(device_.Answer(1));
   ASSERT_TRUE(device_.EndCall(1, 12, 90, "0301234"));
-  ASSERT_TRUE(device_.WaitIdle(kGenerous));
-  ASSERT_TRUE(link_.IndicationThread().WaitIdle(kGenerous));
+  ASSERT_TRUE(WaitUntil([&] { return recorded() == 1; }));
   {
     std::lock_guard lock(table.mutex);
-    ASSERT_EQ(table.records.size(), 1u);
     EXPECT_EQ(table.records[0].extension, 1);
     EXPECT_EQ(table.records[0].units, 12);
     EXPECT_EQ(table.records[0].duration, 90);
   }
-  EXPECT_EQ(link_.LampState(1), CIndThread::kLampIdle);
+  EXPECT_TRUE(WaitUntil([&] { return link_.LampState(1) == CIndThread::kLampIdle; }));
   ChargeCounters counters;
   ASSERT_TRUE(link_.ReadChargeCounters(counters));
   EXPECT_EQ(counters.units[1], 12u);
-  link_.Close();
-  link_.SetChargeRecordSink(nullptr);
+  ASSERT_TRUE(device_.WaitIdle(kGenerous));
+  EXPECT_EQ(recorded(), 1u);  // acknowledged once, entered once
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -48,6 +49,18 @@ class SimLinkFixture : public ::testing::Test {
   }
 
   void OpenLink() { ASSERT_NO_THROW(link_.Open(false)); }
+
+  // Polls until pred holds or the logical time-out passed. What the reader
+  // acknowledged may still be on its way to the indication thread, so
+  // conditions are awaited instead of being checked once.
+  bool WaitUntil(const std::function<bool()>& pred, Clock::Duration timeout = kGenerous) {
+    Clock::TimePoint deadline = GetClock().Now() + timeout;
+    while (!pred()) {
+      if (GetClock().Now() > deadline) return false;
+      GetClock().SleepFor(Clock::Duration(10));
+    }
+    return true;
+  }
 
   // Frames the PC sent with this code, in order.
   std::vector<Frame> FramesFromPc(std::uint8_t code) {
