@@ -66,7 +66,8 @@ class DbfFile {
   // Removes every record flagged deleted. The packed table is written beside
   // the old one and renamed over it, so a crash leaves either table whole.
   Status Pack();
-  // Syncs to the disk and closes the file; nothing works afterwards.
+  // Syncs to the disk and closes the file; nothing works afterwards. When the
+  // sync fails the file stays open.
   Status Close();
 
  private:

@@ -439,6 +439,61 @@ TEST_F(TableTest, AnotherToolsTableWithExtraHeaderBytesOpensAndPacks) {
   EXPECT_EQ(packed.substr(68), std::string(" cd  yy") + "\x1A");
 }
 
+// Tables beyond the size kept in memory are read from the file record by record.
+TEST_F(TableTest, LargeTableIsReadWrittenAndPackedThroughTheFile) {
+  std::vector<FieldInfo> fields;
+  for (int i = 0; i < 15; ++i) fields.push_back({"F" + std::to_string(i), 'C', 250, 0, 0});
+  const std::size_t recordLength = 1 + 15 * 250;
+  const std::uint32_t count =
+      static_cast<std::uint32_t>(xbase::DbfFile::kImageLimit / recordLength + 100);
+  {
+    auto table = Table::Create(context_, path_, fields);
+    ASSERT_NE(table, nullptr);
+  }
+  std::string bytes = ReadWholeFile(path_);
+  bytes.pop_back();  // the end mark
+  bytes.replace(4, 4, std::string{static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
+                                  static_cast<char>(count >> 16), 0});
+  std::string record(recordLength, ' ');
+  bytes.reserve(bytes.size() + count * recordLength + 1);
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    const std::string key = std::to_string(count - r);  // descending keys
+    record.replace(1, 10, std::string(10 - key.size(), '0') + key);
+    record[0] = r % 2 ? ' ' : '*';
+    bytes += record;
+  }
+  bytes += '\x1A';
+  WriteWholeFile(path_, bytes);
+  bytes.clear();
+  bytes.shrink_to_fit();
+
+  auto table = Reopen();
+  ASSERT_EQ(table->RecCount(), count);
+  TagInfo tag{"T_F0", "F0", "", true};
+  ASSERT_NE(table->CreateIndex(tag), nullptr);
+  table->SelectTag(&table->OpenedIndex()->OnlyTag());
+  ASSERT_EQ(table->Top(), kOk);
+  EXPECT_EQ(table->RecNo(), static_cast<long>(count));
+  table->AppendStart();
+  table->FindField("F0")->AssignBytes("0000000000");
+  EXPECT_EQ(table->Append(), kUnique);
+  table->FindField("F0")->AssignBytes("zzz");
+  EXPECT_EQ(table->Append(), kOk);
+  ASSERT_EQ(table->Go(3), kOk);
+  table->FindField("F1")->AssignBytes("changed");
+  EXPECT_EQ(table->WriteLow(3), kOk);
+  ASSERT_EQ(table->Pack(), kOk);
+  EXPECT_EQ(table->RecCount(), static_cast<long>((count + 1) / 2 + 1));
+  ASSERT_EQ(table->Go(2), kOk);
+  EXPECT_EQ(table->FindField("F1")->TrimmedBytes(), "changed");
+  ASSERT_EQ(table->Close(), kOk);
+  table = Reopen();
+  ASSERT_NE(table->OpenIndex(), nullptr);
+  table->SelectTag(&table->OpenedIndex()->OnlyTag());
+  ASSERT_EQ(table->Seek("zzz"), kOk);
+  EXPECT_EQ(table->RecNo(), table->RecCount());
+}
+
 TEST(FieldTest, TextAndNumbersInTheFieldWidth) {
   std::vector<std::uint8_t> record(1 + 5 + 6, '#');
   Field text(&record, {"T", 'C', 5, 0, 1});
