@@ -199,22 +199,24 @@ int AddressTable::IsDeleted(long recno) {
   return table_->Deleted() ? 1 : 0;
 }
 
-long AddressTable::RecordCount() { return open_ ? table_->RecCount() : 0; }
+long AddressTable::RecordCount() {
+  return open_ ? table_->RecCount() : 0;
+}
 
 // ---- Changes ----
 
 bool AddressTable::Delete(long recno) {
   if (!open_) return false;
-  bool ok = table_->Go(recno) == db::kOk && table_->Delete() == db::kOk &&
-            table_->Flush() == db::kOk;
+  bool ok =
+      table_->Go(recno) == db::kOk && table_->Delete() == db::kOk && table_->Flush() == db::kOk;
   ResetError();
   return ok;
 }
 
 bool AddressTable::Undelete(long recno) {
   if (!open_) return false;
-  bool ok = table_->Go(recno) == db::kOk && table_->Recall() == db::kOk &&
-            table_->Flush() == db::kOk;
+  bool ok =
+      table_->Go(recno) == db::kOk && table_->Recall() == db::kOk && table_->Flush() == db::kOk;
   ResetError();
   return ok;
 }

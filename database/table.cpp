@@ -41,7 +41,9 @@ bool SameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 Table::Table(Context& context, std::unique_ptr<DbfFile> file)
-    : context_(context), path_(file->Path()), file_(std::move(file)),
+    : context_(context),
+      path_(file->Path()),
+      file_(std::move(file)),
       buffer_(file_->RecordLength(), ' ') {
   fields_.reserve(file_->Fields().size());
   for (const xbase::DbfField& f : file_->Fields()) fields_.emplace_back(&buffer_, f);
@@ -234,10 +236,9 @@ Index* Table::OpenIndex() {
     Fail(kErrorOpen);  // the stored tag does not fit this table: as if there were none
     return nullptr;
   }
-  const bool current = contents.tableSize == file_->FileSize() &&
-                       contents.recordCount == file_->RecordCount() &&
-                       AdoptStoredOrder(*tag, contents.order) &&
-                       tag->Checksum() == contents.keyChecksum;
+  const bool current =
+      contents.tableSize == file_->FileSize() && contents.recordCount == file_->RecordCount() &&
+      AdoptStoredOrder(*tag, contents.order) && tag->Checksum() == contents.keyChecksum;
   bool changed = false;
   if (!current) {
     Trace("Index of %s does not match the table: built anew.\n", path_.c_str());
@@ -276,8 +277,8 @@ void Table::SelectTag(Tag* tag) {
 
 int Table::Load(std::uint32_t recno) {
   DbfFile::Status s = file_->ReadRecord(recno, buffer_.data());
-  if (s != DbfFile::Status::kOk) return Fail(s == DbfFile::Status::kBadRecord ? kErrorRecord
-                                                                               : kErrorRead);
+  if (s != DbfFile::Status::kOk)
+    return Fail(s == DbfFile::Status::kBadRecord ? kErrorRecord : kErrorRead);
   recno_ = recno;
   return kOk;
 }
@@ -501,6 +502,8 @@ int Table::WriteLow(long recno) {
   return kOk;
 }
 
-int Table::Flush() { return file_ ? kOk : Fail(kErrorClosed); }
+int Table::Flush() {
+  return file_ ? kOk : Fail(kErrorClosed);
+}
 
 }  // namespace lumo::db

@@ -5,10 +5,13 @@
 namespace lumo::db {
 
 Tag::Tag(xbase::TagDefinition definition, xbase::DbfField keyField)
-    : definition_(std::move(definition)), keyField_(std::move(keyField)),
+    : definition_(std::move(definition)),
+      keyField_(std::move(keyField)),
       keys_(definition_.unique) {}
 
-int Tag::Unique() const { return definition_.unique ? kUnique : 0; }
+int Tag::Unique() const {
+  return definition_.unique ? kUnique : 0;
+}
 
 std::string Tag::KeyOf(const std::uint8_t* record) const {
   return std::string(reinterpret_cast<const char*>(record) + keyField_.offset, keyField_.width);

@@ -24,8 +24,8 @@ struct TimedRecord {
 std::vector<long> ChronologicalPermutation(std::span<const std::time_t> times,
                                            const std::function<void(int)>& progress) {
   const std::size_t n = times.size();
-  std::vector<long> order(n);            // record number at each position
-  std::vector<std::uint32_t> where(n);   // position of each record (0-based)
+  std::vector<long> order(n);           // record number at each position
+  std::vector<std::uint32_t> where(n);  // position of each record (0-based)
   for (std::size_t i = 0; i < n; ++i) {
     order[i] = static_cast<long>(i + 1);
     where[i] = static_cast<std::uint32_t>(i);

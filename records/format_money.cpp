@@ -18,6 +18,8 @@ std::string FormatMoney(double amount, const MonetaryFormat& format) {
   return text;
 }
 
-std::string FormatMoney(double amount) { return FormatMoney(amount, MonetaryFormat::Current()); }
+std::string FormatMoney(double amount) {
+  return FormatMoney(amount, MonetaryFormat::Current());
+}
 
 }  // namespace lumo

@@ -26,7 +26,8 @@ std::string FirstCharacters(std::string_view text, std::size_t n) {
 MonetaryFormat Make(const char* separator, const char* symbol) {
   MonetaryFormat format;
   // Without a monetary separator (the C locale) the point stays.
-  if (separator != nullptr && *separator != '\0') format.decimalSeparator = FirstCharacters(separator, 1);
+  if (separator != nullptr && *separator != '\0')
+    format.decimalSeparator = FirstCharacters(separator, 1);
   if (symbol != nullptr) format.currencySymbol = FirstCharacters(symbol, kMaxSymbolCharacters);
   return format;
 }

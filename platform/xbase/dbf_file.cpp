@@ -108,9 +108,10 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, LockMode mode, S
   // Trust the smaller of the header's count and the records the file holds:
   // never read past the end, never count a record whose count was not written.
   const std::uint64_t complete = (size - header->headerLength) / header->recordLength;
-  const auto count = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(header->recordCount, complete));
-  std::unique_ptr<DbfFile> file(new DbfFile(path, fd, mode, readOnly, std::move(*header), count, size));
+  const auto count =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(header->recordCount, complete));
+  std::unique_ptr<DbfFile> file(
+      new DbfFile(path, fd, mode, readOnly, std::move(*header), count, size));
   Status loaded = file->LoadImage();
   SetStatus(status, loaded);
   if (loaded != Status::kOk) return nullptr;
@@ -144,7 +145,8 @@ std::unique_ptr<DbfFile> DbfFile::Create(const std::string& path, const DbfHeade
     return nullptr;
   }
   SetStatus(status, Status::kOk);
-  std::unique_ptr<DbfFile> file(new DbfFile(path, fd, mode, false, std::move(fresh), 0, bytes.size()));
+  std::unique_ptr<DbfFile> file(
+      new DbfFile(path, fd, mode, false, std::move(fresh), 0, bytes.size()));
   file->imaged_ = true;
   file->dateStamped_ = true;
   return file;
@@ -256,7 +258,8 @@ DbfFile::Status DbfFile::Pack() {
   std::vector<std::uint8_t> chunk;
   std::uint32_t keptCount = 0;
   std::uint64_t out = header_.headerLength;
-  const std::uint32_t perChunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, kCopyChunk / length));
+  const std::uint32_t perChunk =
+      static_cast<std::uint32_t>(std::max<std::size_t>(1, kCopyChunk / length));
   for (std::uint32_t first = 1; first <= count_; first += perChunk) {
     const std::uint32_t n = std::min<std::uint32_t>(perChunk, count_ - first + 1);
     chunk.resize(static_cast<std::size_t>(n) * length);

@@ -15,9 +15,13 @@ constexpr std::size_t kDecimalsOffset = 17;
 
 // dBASE III+ and IV tables, with or without memo file, share the low bits 011.
 // dBASE 7 (0x04) and FoxPro (0x30...) lay their headers out differently.
-bool IsDbaseVersion(std::uint8_t version) { return (version & 0x07) == 0x03; }
+bool IsDbaseVersion(std::uint8_t version) {
+  return (version & 0x07) == 0x03;
+}
 
-bool IsFieldType(char type) { return type >= 'A' && type <= 'Z'; }
+bool IsFieldType(char type) {
+  return type >= 'A' && type <= 'Z';
+}
 
 std::optional<DbfField> ParseDescriptor(const std::uint8_t* d, std::uint32_t offset) {
   DbfField field;

@@ -6,7 +6,9 @@ namespace lumo::xbase {
 
 namespace {
 
-bool SameKey(const KeyIndex::Entry& a, const KeyIndex::Entry& b) { return a.key == b.key; }
+bool SameKey(const KeyIndex::Entry& a, const KeyIndex::Entry& b) {
+  return a.key == b.key;
+}
 
 }  // namespace
 

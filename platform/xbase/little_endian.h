@@ -16,7 +16,8 @@ inline std::uint32_t GetLe32(const std::uint8_t* p) {
 }
 
 inline std::uint64_t GetLe64(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(GetLe32(p)) | (static_cast<std::uint64_t>(GetLe32(p + 4)) << 32);
+  return static_cast<std::uint64_t>(GetLe32(p)) |
+         (static_cast<std::uint64_t>(GetLe32(p + 4)) << 32);
 }
 
 inline void PutLe16(std::uint8_t* p, std::uint16_t v) {

@@ -60,7 +60,9 @@ void FindNumber(benchmark::State& state, const std::string& number, long expecte
   }
 }
 
-void BM_FindNumberNoMatch(benchmark::State& state) { FindNumber(state, "0891234567", -1); }
+void BM_FindNumberNoMatch(benchmark::State& state) {
+  FindNumber(state, "0891234567", -1);
+}
 void BM_FindNumberLastFax(benchmark::State& state) {
   // The fax of the last address in designation order ("Dirección 9999").
   FindNumber(state, "030" + std::to_string(5000000 + 9999 * 7), 0);
@@ -77,11 +79,17 @@ void BM_FindNumberAfterAChange(benchmark::State& state) {
     benchmark::DoNotOptimize(table.FindNumber("0891234567", 3));
   }
 }
-BENCHMARK(BM_FindNumberAfterAChange)->Unit(benchmark::kMicrosecond)->Repetitions(9)
+BENCHMARK(BM_FindNumberAfterAChange)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FindNumberNoMatch)->Unit(benchmark::kMicrosecond)->Repetitions(9)
+BENCHMARK(BM_FindNumberNoMatch)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FindNumberLastFax)->Unit(benchmark::kMicrosecond)->Repetitions(9)
+BENCHMARK(BM_FindNumberLastFax)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

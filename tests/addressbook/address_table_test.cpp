@@ -74,9 +74,9 @@ TEST_F(AddressTableTest, OpeningAMissingFileCreatesTheTableAndItsIndex) {
   db::Context context;
   auto t = db::Table::Open(context, path_);
   ASSERT_NE(t, nullptr);
-  const char* names[] = {"BEZCHNG",  "FIRMA",    "NAME",     "VORNAME",  "ABTEILUNG", "STRASSE",
-                         "PLZ",      "ORT",      "KOMMENT",  "TELEFON",  "TELEFAX",   "TRANSFER",
-                         "TERMINAL", "BENUTZER", "PASSWORT", "TRANSPROT", "TERMMODE", "NOTIZEN"};
+  const char* names[] = {"BEZCHNG",  "FIRMA",    "NAME",     "VORNAME",   "ABTEILUNG", "STRASSE",
+                         "PLZ",      "ORT",      "KOMMENT",  "TELEFON",   "TELEFAX",   "TRANSFER",
+                         "TERMINAL", "BENUTZER", "PASSWORT", "TRANSPROT", "TERMMODE",  "NOTIZEN"};
   const int widths[] = {40, 40, 40, 40, 40, 40, 10, 40, 80, 64, 64, 64, 64, 12, 12, 1, 40, 254};
   ASSERT_EQ(t->Fields().size(), 18u);
   for (std::size_t i = 0; i < 18; ++i) {
@@ -104,7 +104,10 @@ TEST_F(AddressTableTest, RecordsRoundTripInDesignationOrderWithTheFileInCodePage
   AddressRecord back;
   ASSERT_TRUE(table_.Read(2, back));
   EXPECT_EQ(back, full);
-  EXPECT_EQ(RawField(1, "BEZCHNG"), "Pe\xA4" "a" + std::string(36, ' '));
+  EXPECT_EQ(RawField(1, "BEZCHNG"),
+            "Pe\xA4"
+            "a" +
+                std::string(36, ' '));
   EXPECT_EQ(RawField(2, "FIRMA").substr(0, 7), "S1 \xA4\x81  ");
   // A character code page 850 lacks is stored as '?'.
   EXPECT_EQ(table_.Write(1, Address("Peña €", "1")), AddressTable::kStored);
@@ -190,13 +193,18 @@ TEST_F(AddressTableTest, FindNumberMatchesWithTheAreaCodeAndByFinalPart) {
     int which;
     long recno;
   } cases[] = {
-      {"1234567", both, 1},      {"0301234567", both, 1},   // area code in front of the given
-      {"7654321", both, 2},      {"0307654321", both, 2},   // area code stored
-      {"49405550", both, 3},     {"5550", both, 3},         // fax, final part
+      {"1234567", both, 1},
+      {"0301234567", both, 1},  // area code in front of the given
+      {"7654321", both, 2},
+      {"0307654321", both, 2},  // area code stored
+      {"49405550", both, 3},
+      {"5550", both, 3},  // fax, final part
       {"5550", AddressTable::kMatchTelephone, -1},
-      {"999888", both, 4},                                  // the delete mark does not hide it
-      {"12", both, 5},           {"912", both, 5},          // final part of the given
-      {"2", both, -1},           {"", both, -1},
+      {"999888", both, 4},  // the delete mark does not hide it
+      {"12", both, 5},
+      {"912", both, 5},  // final part of the given
+      {"2", both, -1},
+      {"", both, -1},
       {"0401234", both, -1},
   };
   for (const Case& c : cases) {

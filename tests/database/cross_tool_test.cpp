@@ -33,7 +33,9 @@ std::string Hex(const std::string& bytes) {
 std::string DumpWithDbfread(const std::string& path, const std::string& options = "") {
   const std::string script =
       "from dbfread import DBF\n"
-      "t = DBF('" + path + "', load=True" + options + ")\n"
+      "t = DBF('" +
+      path + "', load=True" + options +
+      ")\n"
       "print('count', t.header.numrecords, len(t.records) + len(t.deleted), t.encoding)\n"
       "for mark, rows in (('-', t.records), ('*', t.deleted)):\n"
       "    for r in rows:\n"
@@ -53,14 +55,26 @@ std::string Line(char mark, const std::vector<std::string>& values) {
 // Values in file order as a reader sees them: trailing blanks gone, the
 // password as stored (scrambled).
 std::vector<std::string> FileValues(const AddressRecord& r) {
-  const AddressRecord::Slot order[] = {
-      AddressRecord::kDesignation,    AddressRecord::kCompany,        AddressRecord::kSurname,
-      AddressRecord::kFirstName,      AddressRecord::kDepartment,     AddressRecord::kStreet,
-      AddressRecord::kPostalCode,     AddressRecord::kPlace,          AddressRecord::kComment,
-      AddressRecord::kTelephone,      AddressRecord::kFax,            AddressRecord::kTransferNumber,
-      AddressRecord::kTerminalNumber, AddressRecord::kUser,           AddressRecord::kPassword,
-      AddressRecord::kTransferProtocol, AddressRecord::kTerminalMode, AddressRecord::kNotes};
-  const std::size_t widths[] = {40, 40, 40, 40, 40, 40, 10, 40, 80, 64, 64, 64, 64, 12, 12, 1, 40, 254};
+  const AddressRecord::Slot order[] = {AddressRecord::kDesignation,
+                                       AddressRecord::kCompany,
+                                       AddressRecord::kSurname,
+                                       AddressRecord::kFirstName,
+                                       AddressRecord::kDepartment,
+                                       AddressRecord::kStreet,
+                                       AddressRecord::kPostalCode,
+                                       AddressRecord::kPlace,
+                                       AddressRecord::kComment,
+                                       AddressRecord::kTelephone,
+                                       AddressRecord::kFax,
+                                       AddressRecord::kTransferNumber,
+                                       AddressRecord::kTerminalNumber,
+                                       AddressRecord::kUser,
+                                       AddressRecord::kPassword,
+                                       AddressRecord::kTransferProtocol,
+                                       AddressRecord::kTerminalMode,
+                                       AddressRecord::kNotes};
+  const std::size_t widths[] = {40, 40, 40, 40, 40, 40, 10, 40, 80,
+                                64, 64, 64, 64, 12, 12, 1,  40, 254};
   std::vector<std::string> values;
   for (std::size_t i = 0; i < std::size(order); ++i) {
     const AddressRecord::Slot slot = order[i];
@@ -149,7 +163,8 @@ TEST_F(CrossToolTest, AddressTableWrittenByAnotherToolOpensHere) {
       "    for name, width in fields:\n"
       "        v = row.get(name, '').encode('cp850')\n"
       "        body += v + (b'\\0' if name == 'ORT' else b' ') * (width - len(v))\n"
-      "open('" + path + "', 'wb').write(head + body)\n";
+      "open('" +
+      path + "', 'wb').write(head + body)\n";
   int status = 0;
   test::RunPython(script, &status);
   ASSERT_EQ(status, 0);

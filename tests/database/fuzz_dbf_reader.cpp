@@ -20,8 +20,8 @@ namespace {
 
 // A scratch directory of this process, removed when the fuzzer exits.
 struct ScratchDir {
-  ScratchDir() : path(std::filesystem::temp_directory_path() /
-                      ("fuzz_dbf_" + std::to_string(::getpid()))) {
+  ScratchDir()
+      : path(std::filesystem::temp_directory_path() / ("fuzz_dbf_" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(path);
   }
   ~ScratchDir() {
@@ -44,7 +44,8 @@ void Put(const std::filesystem::path& path, const std::uint8_t* data, std::size_
 void ReadAll(lumo::db::Table& table) {
   volatile long sink = 0;
   for (int rc = table.Top(); rc == lumo::db::kOk; rc = table.Skip(1)) {
-    for (const lumo::db::Field& f : table.Fields()) sink = sink + f.Long() + f.TrimmedBytes().size();
+    for (const lumo::db::Field& f : table.Fields())
+      sink = sink + f.Long() + f.TrimmedBytes().size();
     sink = sink + table.Deleted();
   }
   table.Skip(-1);

@@ -86,10 +86,10 @@ TEST_F(TableTest, WritesAPlainDbaseFile) {
   const std::string f = ReadWholeFile(path_);
   ASSERT_EQ(f.size(), 32u + 2 * 32 + 1 + 2 * 17 + 1);
   EXPECT_EQ(f[0], 0x03);
-  EXPECT_EQ(std::memcmp(f.data() + 4, "\x02\0\0\0", 4), 0);  // record count
+  EXPECT_EQ(std::memcmp(f.data() + 4, "\x02\0\0\0", 4), 0);        // record count
   EXPECT_EQ(std::memcmp(f.data() + 8, "\x61\x00\x11\x00", 4), 0);  // 97 and 17
-  EXPECT_EQ(f[28], 0);  // no .mdx
-  EXPECT_EQ(f[29], 0x02);  // code page 850
+  EXPECT_EQ(f[28], 0);                                             // no .mdx
+  EXPECT_EQ(f[29], 0x02);                                          // code page 850
   EXPECT_EQ(f.substr(32, 5), std::string("NAME\0", 5));
   EXPECT_EQ(f[32 + 11], 'C');
   EXPECT_EQ(f[32 + 16], 10);
@@ -122,7 +122,10 @@ TEST_F(TableTest, UniqueTagRefusesASecondKeyAndStoresNothing) {
 
 TEST_F(TableTest, TagOrdersByUnsignedBytesThenRecordNumber) {
   // 0x81 is u-umlaut in code page 850: it sorts after every ASCII letter.
-  auto table = CreateWith({"b", "\x81" "ber", "a", "B", "b"});
+  auto table = CreateWith({"b",
+                           "\x81"
+                           "ber",
+                           "a", "B", "b"});
   table->SelectTag(&table->OpenedIndex()->OnlyTag());
   std::vector<long> order;
   for (int rc = table->Top(); rc == kOk; rc = table->Skip(1)) order.push_back(table->RecNo());
@@ -144,9 +147,9 @@ TEST_F(TableTest, SeekFindsTheFirstKeyBeginningWithTheText) {
     const char* text;
     int result;
     long recno;
-  } cases[] = {{"Mar", kOk, 1},   {"Mario", kOk, 2}, {"Mart", kOk, 3}, {"", kOk, 1},
-               {"Marz", kAfter, 4}, {"A", kAfter, 1}, {"Zz", kEof, 5},
-               {"Maria     x", kAfter, 2}};
+  } cases[] = {{"Mar", kOk, 1}, {"Mario", kOk, 2},         {"Mart", kOk, 3},
+               {"", kOk, 1},    {"Marz", kAfter, 4},       {"A", kAfter, 1},
+               {"Zz", kEof, 5}, {"Maria     x", kAfter, 2}};
   for (const Case& c : cases) {
     EXPECT_EQ(table->Seek(c.text), c.result) << c.text;
     EXPECT_EQ(table->RecNo(), c.recno) << c.text;
@@ -321,13 +324,15 @@ TEST_F(TableTest, FileThatIsNotATableFailsToOpenAndIsLeftUntouched) {
       {"FoxPro version", [](std::string f) { return With(f, 0, 0x30); }},
       {"no terminator", [](std::string f) { return With(f, 96, 'X'); }},
       {"zero-width field", [](std::string f) { return With(f, 32 + 16, 0); }},
-      {"field name without end", [](std::string f) {
+      {"field name without end",
+       [](std::string f) {
          f.replace(32, 11, "ABCDEFGHIJK");
          return f;
        }},
       {"fields longer than the record", [](std::string f) { return With(f, 10, 5); }},
       {"header length past the end", [](std::string f) { return With(f, 9, 0x7F); }},
-      {"binary garbage", [](std::string f) {
+      {"binary garbage",
+       [](std::string f) {
          for (std::size_t i = 0; i < f.size(); ++i) f[i] = static_cast<char>(i * 37 + 11);
          return f;
        }},
@@ -423,7 +428,8 @@ TEST_F(TableTest, AnotherToolsTableWithExtraHeaderBytesOpensAndPacks) {
   d[11] = 'C';
   d[16] = 4;
   f += d;
-  f += "\x0D" "abc";
+  f += "\x0D"
+       "abc";
   f += "*ab  xx";
   f += " cd  yy";
   WriteWholeFile(path_, f);  // no end mark
@@ -435,7 +441,9 @@ TEST_F(TableTest, AnotherToolsTableWithExtraHeaderBytesOpensAndPacks) {
   ASSERT_EQ(table->Pack(), kOk);
   ASSERT_EQ(table->Close(), kOk);
   const std::string packed = ReadWholeFile(path_);
-  EXPECT_EQ(packed.substr(64, 4), "\x0D" "abc");
+  EXPECT_EQ(packed.substr(64, 4),
+            "\x0D"
+            "abc");
   EXPECT_EQ(packed.substr(68), std::string(" cd  yy") + "\x1A");
 }
 
@@ -452,8 +460,9 @@ TEST_F(TableTest, LargeTableIsReadWrittenAndPackedThroughTheFile) {
   }
   std::string bytes = ReadWholeFile(path_);
   bytes.pop_back();  // the end mark
-  bytes.replace(4, 4, std::string{static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
-                                  static_cast<char>(count >> 16), 0});
+  bytes.replace(4, 4,
+                std::string{static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
+                            static_cast<char>(count >> 16), 0});
   std::string record(recordLength, ' ');
   bytes.reserve(bytes.size() + count * recordLength + 1);
   for (std::uint32_t r = 1; r <= count; ++r) {
@@ -517,8 +526,8 @@ TEST(FieldTest, TextAndNumbersInTheFieldWidth) {
   struct Case {
     const char* bytes;
     long value;
-  } cases[] = {{"    42", 42}, {"-7    ", -7}, {"+3", 3}, {"12.50 ", 12}, {"      ", 0},
-               {"abc   ", 0},  {"*****", 0},  {"9x", 9}};
+  } cases[] = {{"    42", 42}, {"-7    ", -7}, {"+3", 3},    {"12.50 ", 12},
+               {"      ", 0},  {"abc   ", 0},  {"*****", 0}, {"9x", 9}};
   for (const Case& c : cases) {
     number.AssignBytes(c.bytes);
     EXPECT_EQ(number.Long(), c.value) << c.bytes;

@@ -89,7 +89,10 @@ TEST_F(ChargeTableTest, OpeningAMissingFileCreatesTheTable) {
     const char* name;
     char type;
     int width;
-  } fields[] = {{"DATUM", 'C', 16}, {"SLOT", 'N', 1}, {"NUMMER", 'C', 30}, {"DAUER", 'N', 6},
+  } fields[] = {{"DATUM", 'C', 16},
+                {"SLOT", 'N', 1},
+                {"NUMMER", 'C', 30},
+                {"DAUER", 'N', 6},
                 {"EINH", 'N', 6}};
   ASSERT_EQ(t->Fields().size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) {
@@ -114,7 +117,9 @@ TEST_F(ChargeTableTest, CallIsStoredWithItsMinuteAndReadsBack) {
   const std::string file = ReadWholeFile(path_);
   const std::size_t record = 32 + 5 * 32 + 1;
   EXPECT_EQ(file.substr(record, 1 + 16 + 1), " 05/03/1999 09/072");
-  EXPECT_EQ(file.substr(record + 18, 30), "+34 91 555 12 34 ext. \xA4" "9999999");
+  EXPECT_EQ(file.substr(record + 18, 30),
+            "+34 91 555 12 34 ext. \xA4"
+            "9999999");
   EXPECT_EQ(file.substr(record + 48, 12), "   754    13");
   ChargeRecord back;
   ASSERT_TRUE(table_.Read(1, back));
@@ -253,8 +258,8 @@ TEST_F(ChargeTableTest, UniqueDateIndexFromElsewhereIsBuiltAnewSoSameMinuteCalls
 TEST_F(ChargeTableTest, ForeignTableWithFewerFieldsAndOddValuesReadsSafely) {
   {
     db::Context context;
-    std::vector<db::FieldInfo> fields = {{"DATUM", 'C', 16, 0, 0}, {"EINH", 'N', 6, 0, 0},
-                                         {"OTHER", 'C', 4, 0, 0}};
+    std::vector<db::FieldInfo> fields = {
+        {"DATUM", 'C', 16, 0, 0}, {"EINH", 'N', 6, 0, 0}, {"OTHER", 'C', 4, 0, 0}};
     auto t = db::Table::Create(context, path_, fields);
     ASSERT_NE(t, nullptr);
     t->AppendStart();
