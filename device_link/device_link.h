@@ -129,6 +129,9 @@ class DeviceLink : public TransportClient {
   bool WriteClipClir(const ClipClirTable& settings);
   // The entries follow as device messages, handed to page on the indication thread.
   bool RequestExchangeDiversions(ExchangeDiversionSink* page);
+  // A page that asked calls this before it goes: entries still on their way
+  // are then dropped, and a call in progress has ended when this returns.
+  void ReleaseExchangeDiversionSink(ExchangeDiversionSink* page);
   bool WriteExchangeDiversion(const std::string& msn, const std::string& target,
                               std::uint8_t byte1, std::uint8_t step);
   // Programs the three diversions of the exchange for an MSN (mode 0..4).
@@ -163,6 +166,8 @@ class DeviceLink : public TransportClient {
   // --- Indication -------------------------------------------------------------
   CIndThread& IndicationThread() { return indThread_; }
   int LampState(int extension) const { return indThread_.LampState(extension); }
+  // The charge table (called on the indication thread). Clear it before the
+  // table goes; when this returns no call of the old table is in progress.
   void SetChargeRecordSink(ChargeRecordSink* sink) { indThread_.SetChargeRecordSink(sink); }
   void SetLampThreadControl(LampThreadControl* lamps) { indThread_.SetLampThreadControl(lamps); }
   // Called on the reader thread for every device message after its

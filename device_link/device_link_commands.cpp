@@ -268,8 +268,16 @@ bool DeviceLink::WriteDiversions(const DiversionTable& diversions) {
 
 bool DeviceLink::RequestExchangeDiversions(ExchangeDiversionSink* page) {
   exchangeDiversionSink_.store(page);
+  indThread_.SetExchangeDiversionSink(page);
   std::vector<std::uint8_t> reply;
   return ReadCommand(kRequestExchangeDiversions, reply);
+}
+
+void DeviceLink::ReleaseExchangeDiversionSink(ExchangeDiversionSink* page) {
+  ExchangeDiversionSink* expected = page;
+  if (exchangeDiversionSink_.compare_exchange_strong(expected, nullptr)) {
+    indThread_.SetExchangeDiversionSink(nullptr);
+  }
 }
 
 bool DeviceLink::WriteExchangeDiversion(const std::string& msn, const std::string& target,

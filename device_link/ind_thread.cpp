@@ -222,18 +222,32 @@ void CIndThread::OnStatusText(int extension, std::uint16_t stringId) {
   if (text) AddStatusEntry(*text, extension);
 }
 
+void CIndThread::SetChargeRecordSink(ChargeRecordSink* sink) {
+  std::lock_guard lock(sinkMutex_);
+  chargeSink_ = sink;
+}
+
+void CIndThread::SetExchangeDiversionSink(ExchangeDiversionSink* sink) {
+  std::lock_guard lock(sinkMutex_);
+  diversionSink_ = sink;
+}
+
 void CIndThread::OnChargeRecord(const ReportedCharge& charge) {
-  ChargeRecordSink* sink = chargeSink_.load();
-  if (sink == nullptr) {
-    Trace("Charge record of extension %d dropped: no charge table.\n", charge.extension);
-    return;
+  {
+    std::lock_guard lock(sinkMutex_);
+    if (chargeSink_ == nullptr) {
+      Trace("Charge record of extension %d dropped: no charge table.\n", charge.extension);
+      return;
+    }
+    chargeSink_->OnChargeRecord(charge);
   }
-  sink->OnChargeRecord(charge);
   PostWindowMessage(kMsgChargeRecordAdded, 0);
 }
 
 void CIndThread::OnDiversionEntry(const DiversionRecord& record) {
-  if (record.sink == nullptr) return;
+  std::lock_guard lock(sinkMutex_);
+  // The page that asked may have gone while the entry was queued.
+  if (record.sink == nullptr || record.sink != diversionSink_) return;
   record.sink->OnDiversionEntry(record.entry.msn, record.entry.destination, record.entry.byte1,
                                 record.entry.kind);
 }

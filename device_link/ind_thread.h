@@ -81,8 +81,14 @@ class CIndThread {
   // 0..5 or 255; 0 for an index outside 0..3.
   int LampState(int extension) const;
 
-  // The charge table; nullptr drops reported charges.
-  void SetChargeRecordSink(ChargeRecordSink* sink) { chargeSink_.store(sink); }
+  // The charge table; nullptr drops reported charges. When this returns, a
+  // call of the previous sink in progress has ended, so it may go away; a
+  // sink must not call this from inside OnChargeRecord.
+  void SetChargeRecordSink(ChargeRecordSink* sink);
+  // The page that may receive exchange diversion entries; an entry posted for
+  // another page (one that has gone since) is dropped. Same guarantee as
+  // SetChargeRecordSink.
+  void SetExchangeDiversionSink(ExchangeDiversionSink* sink);
   // The main window's lamp thread, started on kMainWindowKnown.
   void SetLampThreadControl(LampThreadControl* lamps) { lamps_.store(lamps); }
 
@@ -113,7 +119,9 @@ class CIndThread {
   void SetLamp(int extension, int state);
 
   std::array<std::atomic<int>, kExtensionCount> lampState_{};
-  std::atomic<ChargeRecordSink*> chargeSink_{nullptr};
+  std::mutex sinkMutex_;  // held while a sink is called
+  ChargeRecordSink* chargeSink_ = nullptr;
+  ExchangeDiversionSink* diversionSink_ = nullptr;
   std::atomic<LampThreadControl*> lamps_{nullptr};
   bool mainWindowKnown_ = false;    // indication thread only
   bool lampThreadStarted_ = false;  // indication thread only

@@ -252,7 +252,11 @@ TEST_F(CapiPathTest, ExchangeDiversionsGoToThePageThatAsked) {
   EXPECT_TRUE(link_.RequestExchangeDiversions(&page));
   Sync();
   EXPECT_EQ(page.entries, (std::vector<std::string>{"1:7>8"}));
-  link_.Close();
+  link_.ReleaseExchangeDiversionSink(&page);
+  std::vector<std::uint8_t> late(44, 0);
+  channel_.Feed(0xA5, late);  // the page has gone: dropped
+  Sync();
+  EXPECT_EQ(page.entries.size(), 1u);
 }
 
 TEST_F(CapiPathTest, FailedCapiSendIsATransmissionProblem) {

@@ -150,12 +150,19 @@ TEST_F(IndThreadTest, ChargeRecordsGoToTheTableThenTheOverviewIsTold) {
   thread_.SetChargeRecordSink(nullptr);
 }
 
-TEST_F(IndThreadTest, DiversionEntriesReachThePageThatAsked) {
+TEST_F(IndThreadTest, DiversionEntriesReachOnlyThePageThatAskedWhileItIsThere) {
   CollectingDiversions page;
+  CollectingDiversions gone;
+  thread_.SetExchangeDiversionSink(&page);
   thread_.PostDiversionEntry({2, 5, "111", "222"}, &page);
   thread_.PostDiversionEntry({0, 0, "333", ""}, nullptr);
+  thread_.PostDiversionEntry({1, 0, "444", "5"}, &gone);  // asked earlier, replaced since
+  Settle();
+  thread_.SetExchangeDiversionSink(nullptr);
+  thread_.PostDiversionEntry({1, 0, "666", "7"}, &page);
   Settle();
   EXPECT_EQ(page.entries, (std::vector<std::string>{"111>222:5/2"}));
+  EXPECT_TRUE(gone.entries.empty());
 }
 
 TEST_F(IndThreadTest, LampThreadStartsOnceAndStopsWithTheThread) {
