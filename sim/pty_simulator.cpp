@@ -87,6 +87,7 @@ void PtySimulator::WaitForPeer() {
 void PtySimulator::DiscardUndelivered() {
   // Bytes the device wrote after the program closed the port wait in the
   // slave's input queue; a real line would have lost them.
+  std::lock_guard<std::mutex> lock(peerMutex_);
   int fd = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   ::tcflush(fd, TCIFLUSH);
@@ -110,6 +111,7 @@ void PtySimulator::Write(const std::uint8_t* bytes, std::size_t length) {
 }
 
 void PtySimulator::WriteChunk(const std::uint8_t* bytes, std::size_t length) {
+  std::lock_guard<std::mutex> lock(peerMutex_);
   if (stopping_ || !PeerPresent()) {
     bytesDropped_ += length;
     return;

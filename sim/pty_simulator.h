@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -46,6 +47,10 @@ class PtySimulator {
   PseudoTerminal pty_;
   int stopFd_ = -1;
   std::atomic<bool> stopping_{false};
+  // Taken by each write and by the discard on hang-up: the discard opens the
+  // slave itself for a moment, and a write meanwhile would take that for the
+  // program and stay behind as stale bytes.
+  std::mutex peerMutex_;
   bool peerSeen_ = false;  // reader thread only
   LinePacer inPacer_;
   LinePacer outPacer_;  // under the device's output lock

@@ -219,7 +219,8 @@ void SimDevice::Notify() {
 }
 
 bool SimDevice::Idle() const {
-  return outbox_.empty() && !outstanding_ && schedule_.empty() && repliesInFlight_ == 0;
+  return outbox_.empty() && !outstanding_ && schedule_.empty() && repliesInFlight_ == 0 &&
+         messagesInFlight_ == 0;
 }
 
 void SimDevice::WorkerLoop() {
@@ -255,12 +256,7 @@ void SimDevice::WorkerLoop() {
         continue;
       }
       ++outstanding_->sends;
-      outstanding_->deadline = now + options_.ackTimeout;
-      DeviceMessage message = outstanding_->message;
-      ++sent_[message.code];
-      lock.unlock();
-      Emit(message.code, message.data, false);
-      lock.lock();
+      SendOutstanding(lock);
       continue;
     }
 
@@ -270,12 +266,17 @@ void SimDevice::WorkerLoop() {
       DeviceMessage message = std::move(outbox_.front());
       outbox_.pop_front();
       if (message.needsAck && options_.messageSends > 1) {
-        outstanding_ = Outstanding{message, 1, now + options_.ackTimeout};
+        outstanding_ =
+            Outstanding{std::move(message), ++nextMessageId_, 1, Clock::TimePoint::max()};
+        SendOutstanding(lock);
+      } else {
+        ++sent_[message.code];
+        ++messagesInFlight_;
+        lock.unlock();
+        Emit(message.code, message.data, false);
+        lock.lock();
+        --messagesInFlight_;
       }
-      ++sent_[message.code];
-      lock.unlock();
-      Emit(message.code, message.data, false);
-      lock.lock();
       idleCv_.notify_all();
       continue;
     }
@@ -284,6 +285,21 @@ void SimDevice::WorkerLoop() {
     if (due != schedule_.end()) wait = std::min(wait, Until(now, due->due));
     if (outstanding_) wait = std::min(wait, Until(now, outstanding_->deadline));
     clock.WaitFor(lock, cv_, wait, [this] { return stop_ || wake_; });
+  }
+}
+
+void SimDevice::SendOutstanding(std::unique_lock<std::mutex>& lock) {
+  const DeviceMessage message = outstanding_->message;
+  const std::uint64_t id = outstanding_->id;
+  // No resend while the write is in progress; an acknowledgement that comes
+  // during the write clears the message at once.
+  outstanding_->deadline = Clock::TimePoint::max();
+  ++sent_[message.code];
+  lock.unlock();
+  Emit(message.code, message.data, false);
+  lock.lock();
+  if (outstanding_ && outstanding_->id == id) {
+    outstanding_->deadline = GetClock().Now() + options_.ackTimeout;
   }
 }
 

@@ -128,6 +128,7 @@ class SimDevice {
   };
   struct Outstanding {
     DeviceMessage message;
+    std::uint64_t id = 0;
     int sends = 0;
     Clock::TimePoint deadline;
   };
@@ -148,6 +149,9 @@ class SimDevice {
   void Notify();
   void WorkerLoop();
   bool Idle() const;
+  // Writes the outstanding message (mutex_ released meanwhile); its
+  // acknowledgement time-out starts when the write is done.
+  void SendOutstanding(std::unique_lock<std::mutex>& lock);
 
   const SimOptions options_;
 
@@ -170,7 +174,9 @@ class SimDevice {
   std::uint64_t nextSequence_ = 0;
   std::deque<DeviceMessage> outbox_;
   std::optional<Outstanding> outstanding_;
+  std::uint64_t nextMessageId_ = 0;
   int repliesInFlight_ = 0;
+  int messagesInFlight_ = 0;  // being written without waiting for an acknowledgement
   bool wake_ = false;
   bool stop_ = false;
 

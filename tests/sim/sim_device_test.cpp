@@ -553,6 +553,7 @@ TEST_F(SimDeviceTest, ExchangeDiversionsAreReportedOneByOneAfterTheRequest) {
   ASSERT_EQ(StatusOf(0x88, entry(0, "", "999")), 0);
   ASSERT_EQ(StatusOf(0x88, entry(2, "123", std::string(21, '8'))), 0);
 
+  const Clock::TimePoint asked = GetClock().Now();
   ASSERT_EQ(StatusOf(0x08), 0);
   std::vector<PcPeer::Frame> reports;
   for (int i = 0; i < 3; ++i) {
@@ -567,7 +568,8 @@ TEST_F(SimDeviceTest, ExchangeDiversionsAreReportedOneByOneAfterTheRequest) {
   EXPECT_EQ(describe(reports[0].data), "0:>999");
   EXPECT_EQ(describe(reports[1].data), "1:123>0301234");
   EXPECT_EQ(describe(reports[2].data), "2:123>" + std::string(21, '8'));
-  EXPECT_GE(reports[1].at - reports[0].at, options_.diversionReportPause);
+  EXPECT_GE(reports[0].at - asked, options_.diversionReportPause);
+  EXPECT_GE(reports[2].at - asked, 3 * options_.diversionReportPause);
 
   // An empty MSN with an empty target cancels that kind for every MSN.
   ASSERT_EQ(StatusOf(0x88, entry(1, "", "")), 0);
