@@ -51,8 +51,8 @@ using ClipClirTable = std::array<ExtensionValues, 4>;
 
 // Charge counters of the device.
 struct ChargeCounters {
-  unsigned month = 1;     // 1..12
-  unsigned year = 1970;   // four digits
+  unsigned month = 1;    // 1..12
+  unsigned year = 1970;  // four digits
   ExtensionValues units{};
   // Row 0: the device's second counter per extension; row m (1..12): month m.
   std::array<ExtensionValues, 13> monthly{};

@@ -59,11 +59,17 @@ DeviceLink::~DeviceLink() {
   indThread_.Quit();
 }
 
-int DeviceLink::LinkMode() const { return channel_ ? channel_->LinkMode() : 0; }
+int DeviceLink::LinkMode() const {
+  return channel_ ? channel_->LinkMode() : 0;
+}
 
-unsigned DeviceLink::Port() const { return serial_->Port(); }
+unsigned DeviceLink::Port() const {
+  return serial_->Port();
+}
 
-void DeviceLink::SetPort(unsigned comPort) { serial_->SetPort(comPort); }
+void DeviceLink::SetPort(unsigned comPort) {
+  serial_->SetPort(comPort);
+}
 
 // --- Life cycle ---------------------------------------------------------------
 

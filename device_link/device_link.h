@@ -38,10 +38,10 @@ class PipePort;
 // the pipe port that the CAPI transparent channel feeds (link mode 5).
 class DeviceLink : public TransportClient {
  public:
-  static constexpr int kDefaultTimeout = 2000;     // ms
-  static constexpr int kSelfTestTimeout = 2500;    // ms
-  static constexpr int kStoreTimeout = 8000;       // ms
-  static constexpr int kRestartWait = 10000;       // ms
+  static constexpr int kDefaultTimeout = 2000;   // ms
+  static constexpr int kSelfTestTimeout = 2500;  // ms
+  static constexpr int kStoreTimeout = 8000;     // ms
+  static constexpr int kRestartWait = 10000;     // ms
   static constexpr std::uint8_t kPcAddress = 0xFF;
   static constexpr int kSends = 3;
 
@@ -132,8 +132,8 @@ class DeviceLink : public TransportClient {
   // A page that asked calls this before it goes: entries still on their way
   // are then dropped, and a call in progress has ended when this returns.
   void ReleaseExchangeDiversionSink(ExchangeDiversionSink* page);
-  bool WriteExchangeDiversion(const std::string& msn, const std::string& target,
-                              std::uint8_t byte1, std::uint8_t step);
+  bool WriteExchangeDiversion(const std::string& msn, const std::string& target, std::uint8_t byte1,
+                              std::uint8_t step);
   // Programs the three diversions of the exchange for an MSN (mode 0..4).
   bool ProgramExchangeDiversion(const std::string& msn, const std::string& target, int mode,
                                 int pauseMs);
@@ -175,9 +175,7 @@ class DeviceLink : public TransportClient {
   // the link is closed.
   using DeviceMessageObserver =
       std::function<void(std::uint8_t code, const std::uint8_t* data, std::size_t length)>;
-  void SetDeviceMessageObserver(DeviceMessageObserver observer) {
-    observer_ = std::move(observer);
-  }
+  void SetDeviceMessageObserver(DeviceMessageObserver observer) { observer_ = std::move(observer); }
 
   // The last values the device reported.
   struct ReportedState {
@@ -194,9 +192,8 @@ class DeviceLink : public TransportClient {
   void SetGroupCallDigits(const std::string& digits);
 
  private:
-  int RunTransaction(std::uint8_t code, const std::uint8_t* data, std::size_t length,
-                     int timeoutMs, std::uint8_t address, bool capiAllowed, int sends,
-                     const char* traceFormat);
+  int RunTransaction(std::uint8_t code, const std::uint8_t* data, std::size_t length, int timeoutMs,
+                     std::uint8_t address, bool capiAllowed, int sends, const char* traceFormat);
   std::vector<std::uint8_t> BuildFrame(std::uint8_t address, std::uint8_t code,
                                        const std::uint8_t* data, std::size_t length);
   bool UseCapiPath(bool capiAllowed) const;

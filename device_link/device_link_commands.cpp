@@ -48,7 +48,7 @@ enum Command : std::uint8_t {
   kSendUpdateBlock = 0x91,
 };
 
-constexpr int kOwnExtensionMessage = 10102;  // "Está seleccionando su propia extensión interna."
+constexpr int kOwnExtensionMessage = 10102;   // "Está seleccionando su propia extensión interna."
 constexpr int kInvalidNumberMessage = 10163;  // "Número de llamada no válido."
 constexpr int kDialledLine = 20000;           // "Número de llamada %s marcado."
 constexpr std::uint8_t kLoopBackTest = 0x61;
@@ -92,7 +92,9 @@ std::string FillIn(std::string text, const std::string& value) {
   return text;
 }
 
-bool ValidExtension(int extension) { return extension >= 0 && extension < kExtensionCount; }
+bool ValidExtension(int extension) {
+  return extension >= 0 && extension < kExtensionCount;
+}
 
 }  // namespace
 
@@ -337,7 +339,9 @@ bool DeviceLink::Identify(IdentificationInfo* info) {
   }
 }
 
-bool DeviceLink::IdentifyOnce(IdentificationInfo* info) { return RunIdentify(info, true); }
+bool DeviceLink::IdentifyOnce(IdentificationInfo* info) {
+  return RunIdentify(info, true);
+}
 
 bool DeviceLink::ReadSelfTest(int& code) {
   code = 0;

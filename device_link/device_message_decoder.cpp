@@ -45,8 +45,8 @@ std::tm DeviceLocalTime(const std::uint8_t* date) {
 
 }  // namespace
 
-std::optional<ExtensionStates> DeviceMessageDecoder::DecodeExtensionStates(
-    const std::uint8_t* data, std::size_t length) {
+std::optional<ExtensionStates> DeviceMessageDecoder::DecodeExtensionStates(const std::uint8_t* data,
+                                                                           std::size_t length) {
   constexpr std::size_t kHead = 12;
   if (data == nullptr || length < kHead) return std::nullopt;
   ExtensionStates states;
@@ -67,7 +67,7 @@ std::optional<StatusTexts> DeviceMessageDecoder::DecodeStatusTexts(const std::ui
 }
 
 std::optional<CallWaitingStates> DeviceMessageDecoder::DecodeCallWaiting(const std::uint8_t* data,
-                                                                        std::size_t length) {
+                                                                         std::size_t length) {
   constexpr std::size_t kHead = 4;
   if (data == nullptr || length < kHead) return std::nullopt;
   CallWaitingStates states;
@@ -80,7 +80,7 @@ std::optional<CallWaitingStates> DeviceMessageDecoder::DecodeCallWaiting(const s
 }
 
 std::optional<ReportedCharge> DeviceMessageDecoder::DecodeChargeRecord(const std::uint8_t* data,
-                                                                      std::size_t length) {
+                                                                       std::size_t length) {
   const ChargeLayout& layout = length == kShortCharge.length ? kShortCharge : kLongCharge;
   if (data == nullptr || length < layout.length) return std::nullopt;
   // A record for an extension that does not exist cannot be booked anywhere.

@@ -20,8 +20,7 @@ class DeviceMessageDecoder {
   static std::optional<ExtensionStates> DecodeExtensionStates(const std::uint8_t* data,
                                                               std::size_t length);
   // 0xA1: 4 x 16-bit string ids.
-  static std::optional<StatusTexts> DecodeStatusTexts(const std::uint8_t* data,
-                                                      std::size_t length);
+  static std::optional<StatusTexts> DecodeStatusTexts(const std::uint8_t* data, std::size_t length);
   // 0xA2: 4 bytes, then the names as for 0xA0 from byte 4 on.
   static std::optional<CallWaitingStates> DecodeCallWaiting(const std::uint8_t* data,
                                                             std::size_t length);

@@ -45,7 +45,7 @@ struct ReportedCharge {
   std::uint16_t units = 0;
   std::uint16_t duration = 0;  // seconds
   std::uint16_t thirdValue = 0;
-  std::tm localTime{};  // seconds 0
+  std::tm localTime{};   // seconds 0
   std::time_t time = 0;  // localTime as calendar time
 };
 

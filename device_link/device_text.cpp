@@ -8,8 +8,7 @@
 
 namespace lumo {
 
-std::string DecodeDeviceText(const std::uint8_t* field, std::size_t width,
-                             std::size_t available) {
+std::string DecodeDeviceText(const std::uint8_t* field, std::size_t width, std::size_t available) {
   std::size_t limit = std::min(width, available);
   if (field == nullptr || limit == 0) return {};
   const auto* chars = reinterpret_cast<const char*>(field);

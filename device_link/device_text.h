@@ -13,8 +13,7 @@ namespace lumo {
 
 // Reads a field of at most width bytes, of which only available exist (a short
 // message never makes us read past its end).
-std::string DecodeDeviceText(const std::uint8_t* field, std::size_t width,
-                             std::size_t available);
+std::string DecodeDeviceText(const std::uint8_t* field, std::size_t width, std::size_t available);
 inline std::string DecodeDeviceText(const std::uint8_t* field, std::size_t width) {
   return DecodeDeviceText(field, width, width);
 }

@@ -16,13 +16,20 @@ enum class Byte { kAny, kZero, kNotZero, kOne, kTwo, kZeroOrThreeUp, kThreeUp };
 
 bool Matches(Byte condition, std::uint8_t value) {
   switch (condition) {
-    case Byte::kAny: return true;
-    case Byte::kZero: return value == 0;
-    case Byte::kNotZero: return value != 0;
-    case Byte::kOne: return value == 1;
-    case Byte::kTwo: return value == 2;
-    case Byte::kZeroOrThreeUp: return value == 0 || value >= 3;
-    case Byte::kThreeUp: return value >= 3;
+    case Byte::kAny:
+      return true;
+    case Byte::kZero:
+      return value == 0;
+    case Byte::kNotZero:
+      return value != 0;
+    case Byte::kOne:
+      return value == 1;
+    case Byte::kTwo:
+      return value == 2;
+    case Byte::kZeroOrThreeUp:
+      return value == 0 || value >= 3;
+    case Byte::kThreeUp:
+      return value >= 3;
   }
   return false;
 }
@@ -55,7 +62,9 @@ const LampRule* FindLampRule(const std::array<std::uint8_t, 3>& s) {
   return nullptr;
 }
 
-bool ValidExtension(int extension) { return extension >= 0 && extension < kExtensionCount; }
+bool ValidExtension(int extension) {
+  return extension >= 0 && extension < kExtensionCount;
+}
 
 }  // namespace
 
@@ -63,7 +72,9 @@ CIndThread::CIndThread() {
   for (auto& lamp : lampState_) lamp.store(kLampIdle);
 }
 
-CIndThread::~CIndThread() { Quit(); }
+CIndThread::~CIndThread() {
+  Quit();
+}
 
 void CIndThread::Start() {
   std::lock_guard lock(mutex_);
@@ -97,7 +108,9 @@ void CIndThread::Post(Item item) {
   changed_.notify_all();
 }
 
-void CIndThread::PostMainWindowKnown() { Post(Item{kMainWindowKnown, 0, std::monostate{}}); }
+void CIndThread::PostMainWindowKnown() {
+  Post(Item{kMainWindowKnown, 0, std::monostate{}});
+}
 
 void CIndThread::PostExtensionState(int extension, ExtensionRecord record) {
   Post(Item{kExtensionState, extension, std::move(record)});
@@ -191,7 +204,9 @@ void CIndThread::StopLampThread() {
   lampThreadStarted_ = false;
 }
 
-void CIndThread::SetLamp(int extension, int state) { lampState_[extension].store(state); }
+void CIndThread::SetLamp(int extension, int state) {
+  lampState_[extension].store(state);
+}
 
 void CIndThread::OnExtensionState(int extension, const ExtensionRecord& record) {
   if (!ValidExtension(extension)) return;

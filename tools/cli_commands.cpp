@@ -23,11 +23,14 @@ constexpr unsigned kBaudRate = 19200;
 constexpr unsigned kHandshake = 1;
 constexpr int kDeviceNotFound = 10903;
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 std::string Values(const ExtensionValues& values) {
   std::string text;
-  for (std::size_t e = 0; e < values.size(); ++e) text += (e ? " " : "") + std::to_string(values[e]);
+  for (std::size_t e = 0; e < values.size(); ++e)
+    text += (e ? " " : "") + std::to_string(values[e]);
   return text;
 }
 
@@ -113,10 +116,10 @@ int CliCommands::WithLink(const LinkCommand& command, bool monitor) {
     link.SetTransparentChannel(capi.get());
   }
   if (monitor) {
-    link.SetDeviceMessageObserver([this](std::uint8_t code, const std::uint8_t* data,
-                                         std::size_t length) {
-      ui_.PrintLine(DeviceMessageFormatter::Format(code, data, length));
-    });
+    link.SetDeviceMessageObserver(
+        [this](std::uint8_t code, const std::uint8_t* data, std::size_t length) {
+          ui_.PrintLine(DeviceMessageFormatter::Format(code, data, length));
+        });
   }
   try {
     link.Open(options_.verbose);
@@ -212,21 +215,25 @@ bool CliCommands::Dial(DeviceLink& link, int extension, const std::string& numbe
   return link.Dial(extension, number);
 }
 
-bool CliCommands::HangUp(DeviceLink& link, int extension) { return link.HangUp(extension); }
+bool CliCommands::HangUp(DeviceLink& link, int extension) {
+  return link.HangUp(extension);
+}
 
 bool CliCommands::Monitor(DeviceLink& link, int seconds) {
   if (pipe(g_stopPipe) != 0) return false;
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  struct sigaction oldInt {}, oldTerm {};
+  struct sigaction oldInt {
+  }, oldTerm{};
   sigaction(SIGINT, &action, &oldInt);
   sigaction(SIGTERM, &action, &oldTerm);
 
   const int timeoutMs =
       seconds > 0 ? static_cast<int>(GetClock().ToReal(Clock::Duration(seconds * 1000)).count())
                   : -1;
-  const Clock::TimePoint end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Clock::TimePoint end =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   // With a duration the input is not watched, so that a script may run the
   // monitor with its input closed.
   bool inputOpen = seconds == 0;

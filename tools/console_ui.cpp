@@ -25,12 +25,13 @@ std::string ExtensionPrefix(int extension) {
 
 }  // namespace
 
-ConsoleUi::ConsoleUi(bool verbose)
-    : verbose_(verbose), interactive_(isatty(STDIN_FILENO) == 1) {
+ConsoleUi::ConsoleUi(bool verbose) : verbose_(verbose), interactive_(isatty(STDIN_FILENO) == 1) {
   scope_ = new ScopedUiServices(UiServices{this, this, this, this});
 }
 
-ConsoleUi::~ConsoleUi() { delete scope_; }
+ConsoleUi::~ConsoleUi() {
+  delete scope_;
+}
 
 int ConsoleUi::ShowMessage(int id, int, int buttons) {
   return Ask(LoadString(id), LoadString(id + kExplanationOffset), buttons);
@@ -59,8 +60,8 @@ int ConsoleUi::Ask(const std::string& text, const std::string& explanation, int 
   }
   std::string answer;
   if (!std::getline(std::cin, answer)) return kResultNo;
-  bool yes = !answer.empty() && (answer[0] == 's' || answer[0] == 'S' || answer[0] == 'y' ||
-                                 answer[0] == 'Y');
+  bool yes = !answer.empty() &&
+             (answer[0] == 's' || answer[0] == 'S' || answer[0] == 'y' || answer[0] == 'Y');
   return yes ? kResultYes : kResultNo;
 }
 
@@ -79,9 +80,13 @@ void ConsoleUi::PostWindowMessage(int message, int extension, std::optional<std:
              (text ? "\"" + *text + "\"" : std::string("-")));
 }
 
-void ConsoleUi::PrintLine(const std::string& line) { Write(stdout, line); }
+void ConsoleUi::PrintLine(const std::string& line) {
+  Write(stdout, line);
+}
 
-void ConsoleUi::PrintError(const std::string& line) { Write(stderr, line); }
+void ConsoleUi::PrintError(const std::string& line) {
+  Write(stderr, line);
+}
 
 void ConsoleUi::Write(std::FILE* stream, const std::string& line) {
   std::lock_guard lock(mutex_);

@@ -31,8 +31,8 @@ class ConsoleUi : public MessageDisplay,
   void AddEntry(const std::string& text, int extension, int unused) override;
   void PostWindowMessage(int message, int extension, std::optional<std::string> text) override;
 
-  void PrintLine(const std::string& line);       // standard output
-  void PrintError(const std::string& line);      // standard error
+  void PrintLine(const std::string& line);   // standard output
+  void PrintError(const std::string& line);  // standard error
   // Whether any message was shown (the tool then exits with an error).
   bool MessageShown() const;
 

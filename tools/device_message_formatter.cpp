@@ -15,7 +15,9 @@ std::string Hex(std::uint8_t byte) {
   return text;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 std::string Raw(const std::uint8_t* data, std::size_t length) {
   std::string text;
@@ -29,8 +31,8 @@ std::string ExtensionStatesLine(const std::uint8_t* data, std::size_t length) {
   std::string line = "extension states:";
   for (int e = 0; e < kExtensionCount; ++e) {
     const auto& s = states->status[e];
-    line += " " + std::to_string(e + 1) + "=(" + std::to_string(s[0]) + "," +
-            std::to_string(s[1]) + "," + std::to_string(s[2]) + ")";
+    line += " " + std::to_string(e + 1) + "=(" + std::to_string(s[0]) + "," + std::to_string(s[1]) +
+            "," + std::to_string(s[2]) + ")";
     if (!states->names[e].empty()) line += " " + Quoted(states->names[e]);
   }
   return line;
@@ -76,8 +78,8 @@ std::string ChargeRecordLine(const std::uint8_t* data, std::size_t length) {
 std::string ExchangeDiversionLine(const std::uint8_t* data, std::size_t length) {
   auto entry = DeviceMessageDecoder::DecodeExchangeDiversion(data, length);
   if (!entry) return "exchange diversion, too short";
-  return "exchange diversion: kind " + std::to_string(entry->kind) + ", MSN " +
-         Quoted(entry->msn) + ", destination " + Quoted(entry->destination);
+  return "exchange diversion: kind " + std::to_string(entry->kind) + ", MSN " + Quoted(entry->msn) +
+         ", destination " + Quoted(entry->destination);
 }
 
 }  // namespace
@@ -86,11 +88,21 @@ std::string DeviceMessageFormatter::Format(std::uint8_t code, const std::uint8_t
                                            std::size_t length) {
   std::string body;
   switch (code) {
-    case kDeviceExtensionStates: body = ExtensionStatesLine(data, length); break;
-    case kDeviceStatusTexts: body = StatusTextsLine(data, length); break;
-    case kDeviceCallWaiting: body = CallWaitingLine(data, length); break;
-    case kDeviceChargeRecord: body = ChargeRecordLine(data, length); break;
-    case kDeviceExchangeDiversion: body = ExchangeDiversionLine(data, length); break;
+    case kDeviceExtensionStates:
+      body = ExtensionStatesLine(data, length);
+      break;
+    case kDeviceStatusTexts:
+      body = StatusTextsLine(data, length);
+      break;
+    case kDeviceCallWaiting:
+      body = CallWaitingLine(data, length);
+      break;
+    case kDeviceChargeRecord:
+      body = ChargeRecordLine(data, length);
+      break;
+    case kDeviceExchangeDiversion:
+      body = ExchangeDiversionLine(data, length);
+      break;
     case kDeviceRestartReport:
       body = "restart report: status " +
              std::to_string(DeviceMessageDecoder::DecodeRestartStatus(data, length));

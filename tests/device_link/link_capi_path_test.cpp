@@ -152,14 +152,13 @@ TEST_P(UnsolicitedFrameTest, IsAcknowledgedWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, UnsolicitedFrameTest,
-    ::testing::Values(UnsolicitedCase{0x05, {}, 0xFF},         // below 0x40: not expected
+    ::testing::Values(UnsolicitedCase{0x05, {}, 0xFF},  // below 0x40: not expected
                       UnsolicitedCase{0x3F, {1, 2}, 0xFF},
-                      UnsolicitedCase{0xA6, {1}, 0xFF},        // unknown device message
+                      UnsolicitedCase{0xA6, {1}, 0xFF},  // unknown device message
                       UnsolicitedCase{0xBF, {}, 0xFF},
-                      UnsolicitedCase{0xB0, {0}, -1},          // restart report: never
-                      UnsolicitedCase{0xA0, {1, 2, 3}, 0},     // too short: taken, ignored
-                      UnsolicitedCase{0xA3, {1, 2, 3}, 0},
-                      UnsolicitedCase{0xA5, {}, 0}));
+                      UnsolicitedCase{0xB0, {0}, -1},       // restart report: never
+                      UnsolicitedCase{0xA0, {1, 2, 3}, 0},  // too short: taken, ignored
+                      UnsolicitedCase{0xA3, {1, 2, 3}, 0}, UnsolicitedCase{0xA5, {}, 0}));
 
 TEST_F(CapiPathTest, ExtensionStatesPostOnlyChangesButAreAllAcknowledged) {
   OpenLink();
@@ -329,8 +328,8 @@ std::vector<std::uint8_t> ChargeCounterReply(std::uint8_t year, std::uint8_t mon
   std::vector<std::uint8_t> reply(1 + 226, 0);  // status 0, then the counters
   std::uint8_t* data = reply.data() + 1;
   for (int e = 0; e < 4; ++e) {
-    data[4 * e] = static_cast<std::uint8_t>(10 + e);      // units
-    data[16 + 4 * e] = static_cast<std::uint8_t>(20 + e); // second counters
+    data[4 * e] = static_cast<std::uint8_t>(10 + e);       // units
+    data[16 + 4 * e] = static_cast<std::uint8_t>(20 + e);  // second counters
     for (int m = 1; m <= 12; ++m) {
       std::size_t at = 34 + 4 * (12 * e + m - 1);
       data[at] = static_cast<std::uint8_t>(m);

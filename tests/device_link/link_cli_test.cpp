@@ -47,7 +47,9 @@ class CliProcess {
   FILE* pipe_ = nullptr;
 };
 
-CliRun RunCli(const std::string& arguments) { return CliProcess(arguments).Finish(); }
+CliRun RunCli(const std::string& arguments) {
+  return CliProcess(arguments).Finish();
+}
 
 class CliTest : public ::testing::Test {
  protected:

@@ -1,10 +1,10 @@
-#include "device_link/device_message_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "device_link/device_message_decoder.h"
 
 namespace lumo {
 namespace {
@@ -116,8 +116,8 @@ TEST(ChargeRecordDecoderTest, YearBytes) {
     int year;
   };
   for (YearCase c : {YearCase{0, 2000}, YearCase{5, 2005}, YearCase{37, 2037}, YearCase{38, 1970},
-                     YearCase{50, 1970}, YearCase{69, 1970}, YearCase{70, 1970},
-                     YearCase{99, 1999}, YearCase{137, 2037}}) {
+                     YearCase{50, 1970}, YearCase{69, 1970}, YearCase{70, 1970}, YearCase{99, 1999},
+                     YearCase{137, 2037}}) {
     auto data = ShortCharge(c.byte, 0);
     auto charge = DeviceMessageDecoder::DecodeChargeRecord(data.data(), data.size());
     ASSERT_TRUE(charge);

@@ -1,6 +1,6 @@
-#include "device_link/identification_parser.h"
-
 #include <gtest/gtest.h>
+
+#include "device_link/identification_parser.h"
 
 namespace lumo {
 namespace {

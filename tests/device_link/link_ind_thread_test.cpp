@@ -1,11 +1,10 @@
-#include "device_link/ind_thread.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <vector>
 
+#include "device_link/ind_thread.h"
 #include "platform/clock.h"
 #include "resources/string_table.h"
 #include "tests/support/recording_ui.h"
@@ -40,8 +39,8 @@ class CollectingCharges : public ChargeRecordSink {
 
 class CollectingDiversions : public ExchangeDiversionSink {
  public:
-  void OnDiversionEntry(const std::string& msn, const std::string& destination,
-                        std::uint8_t byte1, std::uint8_t kind) override {
+  void OnDiversionEntry(const std::string& msn, const std::string& destination, std::uint8_t byte1,
+                        std::uint8_t kind) override {
     entries.push_back(msn + ">" + destination + ":" + std::to_string(byte1) + "/" +
                       std::to_string(kind));
   }
@@ -93,14 +92,14 @@ TEST_P(LampRuleTest, SetsTheLampAndTellsTheMainWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LampRuleTest,
-    ::testing::Values(LampCase{{1, 7, 7}, 1, 0, false, true},       // off hook
-                      LampCase{{2, 0, 1}, 255, 0, false, false},    // not present
-                      LampCase{{0, 1, 0}, 3, 0, false, false},      // dialling
-                      LampCase{{0, 0, 1}, 2, 1034, true, false},    // ringing
+    ::testing::Values(LampCase{{1, 7, 7}, 1, 0, false, true},     // off hook
+                      LampCase{{2, 0, 1}, 255, 0, false, false},  // not present
+                      LampCase{{0, 1, 0}, 3, 0, false, false},    // dialling
+                      LampCase{{0, 0, 1}, 2, 1034, true, false},  // ringing
                       LampCase{{5, 0, 1}, 2, 1034, true, false},
-                      LampCase{{0, 1, 1}, 4, 1037, true, false},    // partner answered
+                      LampCase{{0, 1, 1}, 4, 1037, true, false},  // partner answered
                       LampCase{{3, 4, 4}, 4, 1037, true, false},
-                      LampCase{{0, 0, 0}, 0, 1034, false, false},   // call ended
+                      LampCase{{0, 0, 0}, 0, 1034, false, false},  // call ended
                       LampCase{{3, 9, 0}, 0, 1034, false, false}));
 
 TEST_F(IndThreadTest, StatusTextsNeedAnIdAnExtensionAndAText) {

@@ -1,8 +1,8 @@
-#include "device_link/reply_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "device_link/reply_decoder.h"
 
 namespace lumo {
 namespace {

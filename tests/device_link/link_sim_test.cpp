@@ -47,7 +47,9 @@ bool ReadClipClir(DeviceLink& link) {
   ClipClirTable table{};
   return link.ReadClipClir(table);
 }
-bool WriteGroupCall(DeviceLink& link) { return link.WriteGroupCall({1, 1, 0, 0}); }
+bool WriteGroupCall(DeviceLink& link) {
+  return link.WriteGroupCall({1, 1, 0, 0});
+}
 bool SelfTest(DeviceLink& link) {
   int code = -1;
   return link.ReadSelfTest(code);
@@ -58,8 +60,14 @@ const RetryCase kRetryCases[] = {
     {"AnswerOnThirdSend", 0x02, SimFailure::kAnswerOnNthSend, 3, ReadLines, 3, true, {}},
     {"NeverAnswered", 0x02, SimFailure::kSilent, 0, ReadLines, 3, false, {10901}},
     {"SelfTestNeverAnswered", 0x0A, SimFailure::kSilent, 0, SelfTest, 3, false, {10901}},
-    {"IdentifyNeverAnsweredShowsNothing", 0x09, SimFailure::kSilent, 0,
-     [](DeviceLink& l) { return l.Identify(); }, 3, false, {}},
+    {"IdentifyNeverAnsweredShowsNothing",
+     0x09,
+     SimFailure::kSilent,
+     0,
+     [](DeviceLink& l) { return l.Identify(); },
+     3,
+     false,
+     {}},
     {"GarbledReplyIsResent", 0x07, SimFailure::kGarbleReply, 1, ReadClipClir, 2, true, {}},
     {"Busy", 0x01, SimFailure::kReplyStatus, 3, ReadMsns, 1, false, {10101}},
     {"NoConnection", 0x84, SimFailure::kReplyStatus, 1, WriteGroupCall, 1, false, {10103}},

@@ -130,9 +130,10 @@ void BM_PacedUpdateStream(benchmark::State& state) {
         break;
       }
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double wireBytes =
-        static_cast<double>(simulator.BytesReceived() - inBefore + simulator.BytesSent() - outBefore);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double wireBytes = static_cast<double>(simulator.BytesReceived() - inBefore +
+                                           simulator.BytesSent() - outBefore);
     state.counters["wire_bytes"] = wireBytes;
     state.counters["seconds"] = seconds;
     state.counters["line_fraction"] = wireBytes / bytesPerSecond / seconds;
