@@ -324,6 +324,51 @@ TEST_F(CapiPathTest, TransparentModeThatDoesNotOpenFallsBackToTheComPorts) {
   EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10003}));
 }
 
+TEST_F(CapiPathTest, ServiceTestsReportOnlyThe96KilohertzFailure) {
+  OpenLink();
+  channel_.SetResponder([](ScriptedChannel& far, const SentFrame& frame) {
+    if (frame.code == 0x8A) far.Feed(0xCA, {4});
+  });
+  EXPECT_FALSE(link_.ServiceTest(0x61));
+  EXPECT_TRUE(ui_.MessageIds().empty());
+  EXPECT_FALSE(link_.ServiceTest(0x60));
+  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10900}));
+  auto sent = channel_.SentWithCode(0x8A);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].data, std::vector<std::uint8_t>{0x61});
+  EXPECT_EQ(sent[1].data, std::vector<std::uint8_t>{0x60});
+}
+
+TEST_F(CapiPathTest, TransactOnceSendsOnce) {
+  OpenLink();
+  EXPECT_EQ(link_.TransactOnce(0x09, nullptr, 0), DeviceLink::kNoReply);
+  EXPECT_EQ(channel_.SentWithCode(0x09).size(), 1u);
+  channel_.SetResponder([](ScriptedChannel& far, const SentFrame& frame) {
+    if (frame.code == 0x09) {
+      std::string text = "$Version: 7$Type: T$End: x";
+      std::vector<std::uint8_t> reply{0};
+      reply.insert(reply.end(), text.begin(), text.end());
+      far.Feed(0x49, reply);
+    }
+  });
+  IdentificationInfo info;
+  EXPECT_TRUE(link_.IdentifyOnce(&info));
+  EXPECT_EQ(info.version, "7");
+  EXPECT_EQ(info.type, "T");
+  EXPECT_EQ(info.dateTime, "");
+}
+
+TEST_F(CapiPathTest, GarbledFramesAreDroppedAndTheNextFrameIsTaken) {
+  OpenLink();
+  std::vector<std::uint8_t> bad = channel_.Frame(0xA1, std::vector<std::uint8_t>(8, 0));
+  bad[bad.size() - 2] ^= 0x01;  // wrong FCS
+  channel_.FeedBytes(bad);
+  channel_.FeedBytes({0x7E, 0x55, 0x7E, 0x7E, 0x11, 0x13});  // line noise, a too short frame
+  Sync();
+  EXPECT_TRUE(channel_.SentWithCode(0xE1).empty());
+  EXPECT_EQ(AcksOf(0xA4), 1u);
+}
+
 std::vector<std::uint8_t> ChargeCounterReply(std::uint8_t year, std::uint8_t month) {
   std::vector<std::uint8_t> reply(1 + 226, 0);  // status 0, then the counters
   std::uint8_t* data = reply.data() + 1;

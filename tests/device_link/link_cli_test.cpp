@@ -82,6 +82,18 @@ TEST_F(CliTest, ReadsTheConfigurationDialsAndHangsUp) {
   EXPECT_EQ(hangUp.exitCode, 0) << hangUp.output;
 }
 
+TEST_F(CliTest, SelfTestSpeedDialsAndCounters) {
+  CliRun selfTest = RunCli("--port 3 selftest");
+  EXPECT_EQ(selfTest.exitCode, 0) << selfTest.output;
+  EXPECT_NE(selfTest.output.find("self-test: 0"), std::string::npos) << selfTest.output;
+  CliRun speedDials = RunCli("--port 3 speed-dials");
+  EXPECT_EQ(speedDials.exitCode, 0) << speedDials.output;
+  EXPECT_NE(speedDials.output.find("89: "), std::string::npos) << speedDials.output;
+  CliRun counters = RunCli("--port 3 counters");
+  EXPECT_EQ(counters.exitCode, 0) << counters.output;
+  EXPECT_NE(counters.output.find("units: 0 0 0 0"), std::string::npos) << counters.output;
+}
+
 TEST_F(CliTest, FailuresGiveMessagesAndNonZeroExitCodes) {
   CliRun own = RunCli("--port 3 dial 2 2");
   EXPECT_EQ(own.exitCode, 1);
