@@ -4,8 +4,8 @@
 
 namespace lumo {
 
-EventPumpClock::EventPumpClock(Clock& inner, std::function<void()> pump,
-                               std::thread::id pumpThread, Duration sliceReal)
+EventPumpClock::EventPumpClock(Clock& inner, std::function<void()> pump, std::thread::id pumpThread,
+                               Duration sliceReal)
     : inner_(inner), pump_(std::move(pump)), pumpThread_(pumpThread), sliceReal_(sliceReal) {}
 
 // Logical length of one real slice: the inner clock may run faster than real time.
@@ -18,6 +18,7 @@ Clock::Duration EventPumpClock::SliceLogical() const {
 
 void EventPumpClock::SleepFor(Duration logical) {
   if (!OnPumpThread()) return inner_.SleepFor(logical);
+  sleptMs_ += logical.count();
   const TimePoint deadline = inner_.Now() + logical;
   const Duration slice = SliceLogical();
   for (;;) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -26,6 +27,10 @@ class EventPumpClock final : public Clock {
                const std::function<bool()>& pred) override;
   Duration ToReal(Duration logical) const override { return inner_.ToReal(logical); }
 
+  // Logical time spent in SleepFor on the pump thread so far: the fixed
+  // pauses (the start-up's 2000 ms, the progress window's 500 ms).
+  Duration Slept() const { return Duration(sleptMs_.load()); }
+
  private:
   bool OnPumpThread() const { return std::this_thread::get_id() == pumpThread_; }
   Duration SliceLogical() const;
@@ -34,6 +39,7 @@ class EventPumpClock final : public Clock {
   std::function<void()> pump_;
   std::thread::id pumpThread_;
   Duration sliceReal_;
+  std::atomic<long long> sleptMs_{0};
 };
 
 }  // namespace lumo

@@ -10,26 +10,37 @@ namespace {
 
 constexpr std::chrono::milliseconds kStepPerExtension{50};
 
-bool IsBlinking(int state) { return state >= 3 && state <= 5; }
+bool IsBlinking(int state) {
+  return state >= 3 && state <= 5;
+}
 
 }  // namespace
 
 CLampThread::LampIcons CLampThread::IconsFor(int state) {
   switch (state) {
-    case 0: return {15, 0};
-    case 1: return {13, 0};
-    case 2: return {14, 0};
-    case 3: return {12, 13};
-    case 4: return {16, 13};
-    case 5: return {14, 13};
-    default: return {0, 0};  // unknown states show nothing new
+    case 0:
+      return {15, 0};
+    case 1:
+      return {13, 0};
+    case 2:
+      return {14, 0};
+    case 3:
+      return {12, 13};
+    case 4:
+      return {16, 13};
+    case 5:
+      return {14, 13};
+    default:
+      return {0, 0};  // unknown states show nothing new
   }
 }
 
 CLampThread::CLampThread(StateSource stateOf, LampDisplay& display)
     : stateOf_(std::move(stateOf)), display_(display) {}
 
-CLampThread::~CLampThread() { Stop(); }
+CLampThread::~CLampThread() {
+  Stop();
+}
 
 void CLampThread::Start() {
   std::lock_guard lock(controlMutex_);

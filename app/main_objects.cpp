@@ -4,9 +4,9 @@
 
 #include "app/message_codes.h"
 #include "app/ui_services.h"
-#include "dialing/dial_string.h"
 #include "device_link/serial_port.h"
 #include "device_link/transparent_channel.h"
+#include "dialing/dial_string.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "resources/string_table.h"
@@ -30,7 +30,7 @@ struct SelfTestRow {
 
 // Code 3 has no message but ends the search like every other fault.
 constexpr SelfTestRow kSelfTestMessages[] = {
-    {1, 10450}, {2, 10451}, {4, 10452}, {5, 10453}, {6, 10454},
+    {1, 10450}, {2, 10451}, {4, 10452}, {5, 10453},  {6, 10454},
     {7, 10455}, {8, 10456}, {9, 10458}, {10, 10457},
 };
 
@@ -48,7 +48,8 @@ void ShowDeviceNotFound(const CPortException& exception) {
 }  // namespace
 
 MainObjects::MainObjects(const Options& options)
-    : registry_(options.registryPath), drives_(DriveMapping::FromEnvironment()),
+    : registry_(options.registryPath),
+      drives_(DriveMapping::FromEnvironment()),
       capi_(options.capi) {
   RegistryLoadResult loaded = registry_.Load();
   registryWasNew_ = loaded.status == RegistryFileStatus::kMissing;
@@ -62,8 +63,7 @@ MainObjects::MainObjects(const Options& options)
   // The charge table is created here once it exists (charges issue).
   if (options.lamps) {
     lampThread_ = std::make_unique<CLampThread>(
-        [link = link_.get()](int extension) { return link->LampState(extension); },
-        *options.lamps);
+        [link = link_.get()](int extension) { return link->LampState(extension); }, *options.lamps);
     link_->SetLampThreadControl(lampThread_.get());
   }
 }
@@ -78,7 +78,8 @@ MainObjects::~MainObjects() {
   if (Ui().statusReport == statusReport_.get()) Ui().statusReport = nullptr;
   statusReport_.reset();
   settings_->SaveAll(registry_.Store());
-  if (!registry_.Save()) Trace("Settings could not be written to %s\n", registry_.FilePath().c_str());
+  if (!registry_.Save())
+    Trace("Settings could not be written to %s\n", registry_.FilePath().c_str());
 }
 
 std::string MainObjects::LocalPath(const std::string& settingsPath) const {
@@ -91,11 +92,13 @@ void MainObjects::OpenAddressBook() {
   // Then the table takes `StdDialling` as the area code of its number search.
 }
 
-void MainObjects::LoadSpeedDialFile() { speedDials_->Load(LocalPath(settings_->HotDialFile)); }
+void MainObjects::LoadSpeedDialFile() {
+  speedDials_->Load(LocalPath(settings_->HotDialFile));
+}
 
 void MainObjects::CreateStatusReport() {
-  statusReport_ = std::make_unique<CStatusReport>(CStatusReport::kDateColumn |
-                                                  CStatusReport::kTimeColumn);
+  statusReport_ =
+      std::make_unique<CStatusReport>(CStatusReport::kDateColumn | CStatusReport::kTimeColumn);
   // From now on the core's lines (and the indication thread's) go here.
   Ui().statusReport = statusReport_.get();
 }

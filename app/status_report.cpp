@@ -111,7 +111,7 @@ std::vector<StatusEntry> CStatusReport::Snapshot() const {
 }
 
 std::vector<StatusEntry> CStatusReport::EntriesFrom(std::size_t first,
-                                                     std::uint64_t& generation) const {
+                                                    std::uint64_t& generation) const {
   std::lock_guard lock(mutex_);
   generation = generation_;
   if (first >= entries_.size()) return {};

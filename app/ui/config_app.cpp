@@ -49,7 +49,9 @@ CConfigApp::~CConfigApp() {
   if (g_app == this) g_app = nullptr;
 }
 
-CConfigApp* CConfigApp::Instance() { return g_app; }
+CConfigApp* CConfigApp::Instance() {
+  return g_app;
+}
 
 int CConfigApp::Run() {
   int result = InitInstance();
@@ -85,9 +87,8 @@ int CConfigApp::RunMainWindow() {
   QtUiServices dialogs;
   ScopedUiServices services(UiServices{&dialogs, &dialogs, nullptr, nullptr});
   // Waits for the telephone system keep the windows painting.
-  EventPumpClock clock(GetClock(), [] {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  });
+  EventPumpClock clock(GetClock(),
+                       [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   ScopedClock useClock(clock);
 
   // The demo (and the pictures) run against the simulated telephone system
@@ -122,19 +123,22 @@ int CConfigApp::RunMainWindow() {
     result = ScreenshotWriter(screenshotFolder_, window, demo->Device()).WriteAll();
     window.reject();
   } else {
+    std::function<void()> whenUsable;
     if (benchReady_) {
       // The bench program measures the start until the window is usable.
-      QTimer::singleShot(0, &window, [] {
-        std::printf("READY\n");
+      whenUsable = [&clock] {
+        std::printf("READY slept=%lld\n", static_cast<long long>(clock.Slept().count()));
         std::fflush(stdout);
-      });
+      };
     }
-    result = window.DoModal();
+    result = window.DoModal(whenUsable);
   }
   dialogs.SetMainWindow(nullptr);
   return result;
 }
 
-void CConfigApp::ExitInstance() { commandLine_.reset(); }
+void CConfigApp::ExitInstance() {
+  commandLine_.reset();
+}
 
 }  // namespace lumo

@@ -8,7 +8,9 @@ namespace lumo {
 namespace {
 
 // Rounded a * b / c, as the template conversion rounds.
-int MulDiv(int a, int b, int c) { return (a * b + (a >= 0 ? c / 2 : -c / 2)) / c; }
+int MulDiv(int a, int b, int c) {
+  return (a * b + (a >= 0 ? c / 2 : -c / 2)) / c;
+}
 
 }  // namespace
 
@@ -24,8 +26,12 @@ DialogUnits::DialogUnits(const QFont& font) {
   if (baseY_ <= 0) baseY_ = 13;
 }
 
-int DialogUnits::X(int units) const { return MulDiv(units, baseX_, 4); }
-int DialogUnits::Y(int units) const { return MulDiv(units, baseY_, 8); }
+int DialogUnits::X(int units) const {
+  return MulDiv(units, baseX_, 4);
+}
+int DialogUnits::Y(int units) const {
+  return MulDiv(units, baseY_, 8);
+}
 
 int DialogUnits::ScalePixels(int pixels) const {
   constexpr int kTemplateFontWidth = 6;
@@ -37,7 +43,9 @@ QRect DialogUnits::Rect(int x, int y, int width, int height) const {
   return QRect(X(x), Y(y), X(width), Y(height));
 }
 
-QSize DialogUnits::Size(int width, int height) const { return QSize(X(width), Y(height)); }
+QSize DialogUnits::Size(int width, int height) const {
+  return QSize(X(width), Y(height));
+}
 
 QFont DialogUnits::TemplateFont(int pointSize) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

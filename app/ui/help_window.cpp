@@ -78,9 +78,13 @@ void HelpWindow::ShowPage(const QString& page) {
   page_->setSource(QUrl(QStringLiteral("qrc:/help/") + page));
 }
 
-QString HelpWindow::CurrentPage() const { return page_->source().fileName(); }
+QString HelpWindow::CurrentPage() const {
+  return page_->source().fileName();
+}
 
-HelpWindow* HelpWindow::Instance() { return TheWindow().data(); }
+HelpWindow* HelpWindow::Instance() {
+  return TheWindow().data();
+}
 
 HelpWindow* HelpWindow::ShowContents() {
   QPointer<HelpWindow>& window = TheWindow();

@@ -6,7 +6,9 @@
 
 namespace lumo {
 
-QString IconLibrary::Path(int id) { return QStringLiteral(":/icons/icon_%1.svg").arg(id); }
+QString IconLibrary::Path(int id) {
+  return QStringLiteral(":/icons/icon_%1.svg").arg(id);
+}
 
 QPixmap IconLibrary::Pixmap(int id, QSize size) {
   QSvgRenderer renderer(Path(id));

@@ -17,6 +17,7 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -130,9 +131,8 @@ void CMainDlg::ConnectControls() {
   connect(addresses, &QWidget::customContextMenuRequested, this, [this, addresses](QPoint at) {
     menu_->ContextMenu()->popup(addresses->viewport()->mapToGlobal(at));
   });
-  connect(menu_->DisplayMenu(), &QMenu::aboutToShow, this, [this] {
-    menu_->Action(MainMenu::kStatusBar)->setChecked(StatusBarVisible());
-  });
+  connect(menu_->DisplayMenu(), &QMenu::aboutToShow, this,
+          [this] { menu_->Action(MainMenu::kStatusBar)->setChecked(StatusBarVisible()); });
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     connect(screen, &QScreen::geometryChanged, this,
             [this](const QRect& geometry) { OnDisplayChanged(geometry.height()); });
@@ -148,8 +148,9 @@ void CMainDlg::ConnectControls() {
   }
 }
 
-int CMainDlg::DoModal() {
+int CMainDlg::DoModal(std::function<void()> whenUsable) {
   Initialise();
+  if (whenUsable) QTimer::singleShot(0, this, std::move(whenUsable));
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     // The window opens centred, whatever WindowRect holds.
     move(screen->availableGeometry().center() - rect().center());
@@ -239,10 +240,10 @@ void CMainDlg::CreateToolBar() {
   toolBar_->setGeometry(0, 0, client_->width(), kToolBarHeight);
   toolBar_->setContentsMargins(0, 0, 0, 0);
   // 16-pixel images in an 18-pixel bar: the buttons take no padding.
-  toolBar_->setStyleSheet(QStringLiteral(
-      "QToolBar { border: 0px; padding: 0px; spacing: 1px; }"
-      "QToolButton { padding: 0px; margin: 0px; border: 1px solid transparent; }"
-      "QToolButton:hover { border: 1px solid palette(mid); }"));
+  toolBar_->setStyleSheet(
+      QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 1px; }"
+                     "QToolButton { padding: 0px; margin: 0px; border: 1px solid transparent; }"
+                     "QToolButton:hover { border: 1px solid palette(mid); }"));
   bool first = true;
   for (const ToolButton& button : kToolButtons) {
     if (!first) toolBar_->addSeparator();
@@ -263,10 +264,9 @@ void CMainDlg::CreateStatusBar() {
 }
 
 void CMainDlg::CreateTooltips() {
-  tooltips_ = new ToolTipRouter(
-      [this] { return TooltipsOn(); },
-      [this](const QString& text) { statusBar_->ShowMessage(text); },
-      [this] { statusBar_->ShowReady(); }, this);
+  tooltips_ = new ToolTipRouter([this] { return TooltipsOn(); },
+                                [this](const QString& text) { statusBar_->ShowMessage(text); },
+                                [this] { statusBar_->ShowReady(); }, this);
   for (QWidget* child : client_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     bool ok = false;
     int id = child->objectName().toInt(&ok);
@@ -289,9 +289,13 @@ void CMainDlg::CreateTooltips() {
   connect(menu_, &MainMenu::MenuClosed, statusBar_, &StatusBar::ShowReady);
 }
 
-bool CMainDlg::TooltipsOn() const { return objects_->Settings().Flags & kFlagTooltips; }
+bool CMainDlg::TooltipsOn() const {
+  return objects_->Settings().Flags & kFlagTooltips;
+}
 
-bool CMainDlg::StatusBarVisible() const { return statusBar_ && statusBar_->isVisible(); }
+bool CMainDlg::StatusBarVisible() const {
+  return statusBar_ && statusBar_->isVisible();
+}
 
 int CMainDlg::ActiveExtension() const {
   for (int i = 0; i < 4; ++i) {
@@ -317,16 +321,29 @@ bool CMainDlg::RunHandler(int command) {
 void CMainDlg::OnCommand(int command) {
   if (RunHandler(command)) return;
   switch (command) {
-    case kDialButton: return DialNumberField();
-    case 1030: return HangUp();
-    case 1017: case 1018: case 1019: case 1020: return DialInternal(command - kFirstInternalCall);
-    case 1021: return DialGroupCall();
-    case MainMenu::kDialAddress: return DialSelectedAddress();
-    case MainMenu::kExit: return reject();
-    case MainMenu::kStatusBar: return ToggleStatusBar();
-    case MainMenu::kClearReport: return objects_->StatusReport()->Clear();
-    case MainMenu::kHelpTopics: return ShowHelp();
-    case MainMenu::kAbout: return ShowAbout();
+    case kDialButton:
+      return DialNumberField();
+    case 1030:
+      return HangUp();
+    case 1017:
+    case 1018:
+    case 1019:
+    case 1020:
+      return DialInternal(command - kFirstInternalCall);
+    case 1021:
+      return DialGroupCall();
+    case MainMenu::kDialAddress:
+      return DialSelectedAddress();
+    case MainMenu::kExit:
+      return reject();
+    case MainMenu::kStatusBar:
+      return ToggleStatusBar();
+    case MainMenu::kClearReport:
+      return objects_->StatusReport()->Clear();
+    case MainMenu::kHelpTopics:
+      return ShowHelp();
+    case MainMenu::kAbout:
+      return ShowAbout();
     default:
       // 1033..1036 and 400xx of the address book, 40000 settings, 40001
       // charges, 40060 printing: their issues install handlers.
@@ -388,7 +405,9 @@ void CMainDlg::ShowAbout() {
   about.exec();
 }
 
-void CMainDlg::ShowHelp() { HelpWindow::ShowContents(); }
+void CMainDlg::ShowHelp() {
+  HelpWindow::ShowContents();
+}
 
 void CMainDlg::OnCredits(bool withShift) {
   CSettings& settings = objects_->Settings();
@@ -401,8 +420,7 @@ void CMainDlg::OnCredits(bool withShift) {
       ++settings.Gzz;
     }
   }
-  QMessageBox box(QMessageBox::Information, Text(kCreditsTitle), Text(text), QMessageBox::Ok,
-                  this);
+  QMessageBox box(QMessageBox::Information, Text(kCreditsTitle), Text(text), QMessageBox::Ok, this);
   box.exec();
 }
 
@@ -497,8 +515,8 @@ void CMainDlg::OnLampIcon(int extension, int iconId) {
 
 void CMainDlg::OnExtensionPresence(int extension, bool present) {
   if (!present) OnLampIcon(extension, 0);
-  for (int id : {kFirstInternalCall + extension, kFirstRadio + extension,
-                 kFirstNumberLabel + extension}) {
+  for (int id :
+       {kFirstInternalCall + extension, kFirstRadio + extension, kFirstNumberLabel + extension}) {
     if (QWidget* control = Control(id)) control->setEnabled(present);
   }
 }

@@ -46,7 +46,8 @@ class CMainDlg : public QDialog {
   // The dialog initialisation (texts, files, status report, controls, clock,
   // the search for the telephone system, the speed dials, the focus).
   void Initialise();
-  int DoModal();
+  // whenUsable runs once the window shows and takes input (the bench's mark).
+  int DoModal(std::function<void()> whenUsable = {});
 
   MainObjects& Objects() { return *objects_; }
   MainMenu& Menu() { return *menu_; }

@@ -15,15 +15,27 @@ class MainDialogTemplate {
   static constexpr int kWidth = 401;
   static constexpr int kHeight = 231;
 
-  enum class Kind { kGroup, kStatic, kNumber, kRadio, kLamp, kLegendLamp, kIconButton,
-                    kCheckButton, kPushButton, kAddressList, kStatusList, kEdit };
+  enum class Kind {
+    kGroup,
+    kStatic,
+    kNumber,
+    kRadio,
+    kLamp,
+    kLegendLamp,
+    kIconButton,
+    kCheckButton,
+    kPushButton,
+    kAddressList,
+    kStatusList,
+    kEdit
+  };
 
   struct Control {
     int id;  // -1 for pictures without an id
     Kind kind;
     int x, y, width, height;
-    int textId;  // 0: none
-    int iconId;  // 0: none
+    int textId;             // 0: none
+    int iconId;             // 0: none
     const char* fixedText;  // texts that are not in the string table ("1".."4")
   };
 

@@ -19,12 +19,24 @@ class MainMenu : public QObject {
  public:
   // Command ids of the menus.
   enum Command : int {
-    kSettings = 40000, kChargeOverview = 40001, kExit = 40002,
-    kStatusBar = 40021, kClearReport = 40022,
-    kDialAddress = 40050, kEditAddress = 40051, kNewAddress = 40052, kDeleteMark = 40053,
-    kRemoveDeleteMark = 40054, kReorganise = 40055, kSearchAddress = 40056,
-    kOpenAddressFile = 40057, kImport = 40058, kExport = 40059, kPrint = 40060,
-    kHelpTopics = 40080, kAbout = 40081,
+    kSettings = 40000,
+    kChargeOverview = 40001,
+    kExit = 40002,
+    kStatusBar = 40021,
+    kClearReport = 40022,
+    kDialAddress = 40050,
+    kEditAddress = 40051,
+    kNewAddress = 40052,
+    kDeleteMark = 40053,
+    kRemoveDeleteMark = 40054,
+    kReorganise = 40055,
+    kSearchAddress = 40056,
+    kOpenAddressFile = 40057,
+    kImport = 40058,
+    kExport = 40059,
+    kPrint = 40060,
+    kHelpTopics = 40080,
+    kAbout = 40081,
   };
 
   explicit MainMenu(QWidget* window);

@@ -28,9 +28,9 @@ struct ToneRow {
 };
 
 const ToneRow kTones[] = {
-    {kToneSuccess, QColor(34, 153, 34)},     {kToneError, QColor(153, 34, 34)},
-    {kToneWarning, QColor(153, 34, 34)},     {kToneInformation, QColor(34, 34, 153)},
-    {kToneNote, QColor(34, 153, 34)},        {kToneQuestion, QColor(0, 187, 187)},
+    {kToneSuccess, QColor(34, 153, 34)}, {kToneError, QColor(153, 34, 34)},
+    {kToneWarning, QColor(153, 34, 34)}, {kToneInformation, QColor(34, 34, 153)},
+    {kToneNote, QColor(34, 153, 34)},    {kToneQuestion, QColor(0, 187, 187)},
 };
 
 }  // namespace
@@ -130,7 +130,9 @@ QPushButton* CMessageDlg::Button(int id) const {
 }
 
 // The close box and Escape: cancel, whatever the button set.
-void CMessageDlg::reject() { done(kResultCancel); }
+void CMessageDlg::reject() {
+  done(kResultCancel);
+}
 
 void CMessageDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -47,8 +47,12 @@ void CProgressDlg::SetProgress(const QString& text, int percent) {
   bar_->setValue(std::clamp(percent, 0, 100));
 }
 
-QString CProgressDlg::CurrentText() const { return line_->text(); }
-int CProgressDlg::CurrentPercent() const { return bar_->value(); }
+QString CProgressDlg::CurrentText() const {
+  return line_->text();
+}
+int CProgressDlg::CurrentPercent() const {
+  return bar_->value();
+}
 
 // Escape ends the window; the next progress call creates a new one.
 void CProgressDlg::reject() {

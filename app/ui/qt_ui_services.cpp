@@ -19,7 +19,9 @@ constexpr std::chrono::milliseconds kCloseDelay{500};
 
 QtUiServices::QtUiServices() : context_(std::make_unique<QObject>()) {}
 
-QtUiServices::~QtUiServices() { delete progress_.data(); }
+QtUiServices::~QtUiServices() {
+  delete progress_.data();
+}
 
 bool QtUiServices::OnUiThread() {
   return QCoreApplication::instance() &&
@@ -33,19 +35,21 @@ int QtUiServices::Run(CMessageDlg& dialog) {
 
 int QtUiServices::ShowMessage(int id, int tone, int buttons) {
   if (!OnUiThread()) {
-    QMetaObject::invokeMethod(context_.get(), [this, id, tone, buttons] { ShowMessage(id, tone, buttons); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(), [this, id, tone, buttons] { ShowMessage(id, tone, buttons); },
+        Qt::QueuedConnection);
     return SilentAnswer(buttons);
   }
   CMessageDlg dialog(id, tone, buttons, mainWindow_.data());
   return Run(dialog);
 }
 
-int QtUiServices::ShowMessageText(const std::string& text, const std::string& explanation,
-                                  int tone, int buttons) {
+int QtUiServices::ShowMessageText(const std::string& text, const std::string& explanation, int tone,
+                                  int buttons) {
   if (!OnUiThread()) {
     QMetaObject::invokeMethod(
-        context_.get(), [this, text, explanation, tone, buttons] {
+        context_.get(),
+        [this, text, explanation, tone, buttons] {
           ShowMessageText(text, explanation, tone, buttons);
         },
         Qt::QueuedConnection);
@@ -57,8 +61,8 @@ int QtUiServices::ShowMessageText(const std::string& text, const std::string& ex
 
 void QtUiServices::ShowProgress(int id, int percent) {
   if (!OnUiThread()) {
-    QMetaObject::invokeMethod(context_.get(), [this, id, percent] { ShowProgress(id, percent); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(), [this, id, percent] { ShowProgress(id, percent); }, Qt::QueuedConnection);
     return;
   }
   if (id == kProgressClose) return CloseProgress();

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/message_display.h"
-#include "app/ui/progress_dialog.h"
 #include "app/progress_display.h"
+#include "app/ui/progress_dialog.h"
 #include "app/ui_services.h"
 
 namespace lumo {

@@ -31,13 +31,12 @@ void Settle(int milliseconds) {
   }
 }
 
-const int kIcons[] = {10, 12, 13, 14, 15, 16, 17, 18, 19, 24, 26, 28, 33, 34,
-                      35, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
+const int kIcons[] = {10, 12, 13, 14, 15, 16, 17, 18, 19, 24, 26, 28, 33,
+                      34, 35, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
 
 }  // namespace
 
-ScreenshotWriter::ScreenshotWriter(const QString& folder, CMainDlg& window,
-                                   sim::SimDevice& device)
+ScreenshotWriter::ScreenshotWriter(const QString& folder, CMainDlg& window, sim::SimDevice& device)
     : folder_(folder), window_(window), device_(device) {}
 
 bool ScreenshotWriter::Save(QWidget& widget, const QString& name) {

@@ -25,8 +25,8 @@ struct MenuItem {
   int textId;
 };
 constexpr MenuItem kItems[] = {
-    {SimulatorMenu::kRing, 31551},   {SimulatorMenu::kAnswer, 31552},
-    {SimulatorMenu::kHangUp, 31553}, {SimulatorMenu::kCallWaiting, 31554},
+    {SimulatorMenu::kRing, 31551},    {SimulatorMenu::kAnswer, 31552},
+    {SimulatorMenu::kHangUp, 31553},  {SimulatorMenu::kCallWaiting, 31554},
     {SimulatorMenu::kEndCall, 31555}, {SimulatorMenu::kUnplug, 31556},
     {SimulatorMenu::kPlug, 31557},
 };

@@ -16,8 +16,13 @@ class SimulatorMenu : public QObject {
 
  public:
   enum Command : int {
-    kRing = 40090, kAnswer = 40091, kHangUp = 40092, kCallWaiting = 40093,
-    kEndCall = 40094, kUnplug = 40095, kPlug = 40096,
+    kRing = 40090,
+    kAnswer = 40091,
+    kHangUp = 40092,
+    kCallWaiting = 40093,
+    kEndCall = 40094,
+    kUnplug = 40095,
+    kPlug = 40096,
   };
 
   SimulatorMenu(CMainDlg& window, sim::SimDevice& device);

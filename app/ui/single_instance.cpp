@@ -60,8 +60,8 @@ bool SingleInstance::ActivateRunningInstance(int timeoutMs) {
     socket.connectToServer(socketPath_);
     if (socket.waitForConnected(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
       socket.write(kActivate);
-      bool sent = socket.waitForBytesWritten(static_cast<int>(
-          std::max<qint64>(1, deadline.remainingTime())));
+      bool sent = socket.waitForBytesWritten(
+          static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
       socket.disconnectFromServer();
       return sent;
     }

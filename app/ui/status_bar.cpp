@@ -42,10 +42,18 @@ void StatusBar::resizeEvent(QResizeEvent* event) {
   clock_->setGeometry(width() - kClockWidth, 0, kClockWidth, height());
 }
 
-void StatusBar::ShowMessage(const QString& text) { message_->setText(text); }
-void StatusBar::ShowReady() { message_->setText(Text(kReadyText)); }
-QString StatusBar::MessageText() const { return message_->text(); }
-QString StatusBar::ClockText() const { return clock_->text(); }
+void StatusBar::ShowMessage(const QString& text) {
+  message_->setText(text);
+}
+void StatusBar::ShowReady() {
+  message_->setText(Text(kReadyText));
+}
+QString StatusBar::MessageText() const {
+  return message_->text();
+}
+QString StatusBar::ClockText() const {
+  return clock_->text();
+}
 
 QString StatusBar::ClockTextFor(const std::tm& local) {
   std::string format = LoadString(local.tm_sec % 2 ? kClockOddSecond : kClockEvenSecond);
@@ -66,6 +74,8 @@ void StatusBar::StartClock() {
   timer_->start();
 }
 
-void StatusBar::StopClock() { timer_->stop(); }
+void StatusBar::StopClock() {
+  timer_->stop();
+}
 
 }  // namespace lumo

@@ -17,7 +17,9 @@ StatusReportModel::StatusReportModel(CStatusReport& report, QObject* parent)
   report_.SetListener(this);
 }
 
-StatusReportModel::~StatusReportModel() { report_.SetListener(nullptr); }
+StatusReportModel::~StatusReportModel() {
+  report_.SetListener(nullptr);
+}
 
 int StatusReportModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -39,10 +41,14 @@ QVariant StatusReportModel::data(const QModelIndex& index, int role) const {
   }
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   switch (index.column()) {
-    case 0: return FromStd(e.message);
-    case 1: return FromStd(e.extension);
-    case 2: return FromStd((report_.ColumnFlags() & CStatusReport::kDateColumn) ? e.date : e.time);
-    case 3: return FromStd(e.time);
+    case 0:
+      return FromStd(e.message);
+    case 1:
+      return FromStd(e.extension);
+    case 2:
+      return FromStd((report_.ColumnFlags() & CStatusReport::kDateColumn) ? e.date : e.time);
+    case 3:
+      return FromStd(e.time);
   }
   return {};
 }

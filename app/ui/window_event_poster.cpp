@@ -8,7 +8,9 @@ namespace lumo {
 
 WindowEventPoster::WindowEventPoster(QObject* target) : target_(target) {}
 
-WindowEventPoster::~WindowEventPoster() { Detach(); }
+WindowEventPoster::~WindowEventPoster() {
+  Detach();
+}
 
 void WindowEventPoster::PostWindowMessage(int message, int extension,
                                           std::optional<std::string> text) {

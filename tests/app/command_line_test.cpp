@@ -1,8 +1,8 @@
-#include "app/config_command_line_info.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "app/config_command_line_info.h"
 
 namespace lumo {
 namespace {

@@ -23,7 +23,8 @@ TEST(EventPumpClock, SleepPumpsOnThePumpThreadAndLastsTheLogicalTime) {
   EXPECT_GE(pumps.load(), 1);  // 40 ms real in 20 ms slices
 
   std::atomic<int> otherPumps{0};
-  EventPumpClock foreign(inner, [&] { ++otherPumps; }, std::thread::id());
+  EventPumpClock foreign(
+      inner, [&] { ++otherPumps; }, std::thread::id());
   foreign.SleepFor(500ms);
   EXPECT_EQ(otherPumps.load(), 0) << "not the pump thread: plain wait";
 }

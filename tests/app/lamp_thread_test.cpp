@@ -31,7 +31,8 @@ class RecordingLamps : public LampDisplay {
   std::vector<Shown> For(int extension) const {
     std::lock_guard lock(mutex_);
     std::vector<Shown> out;
-    for (const auto& s : shown_) if (s.extension == extension) out.push_back(s);
+    for (const auto& s : shown_)
+      if (s.extension == extension) out.push_back(s);
     return out;
   }
   // Waits (real time, generous) until extension has shown at least count icons.
@@ -76,8 +77,9 @@ class LampThreadTest : public ::testing::Test {
 };
 
 TEST_F(LampThreadTest, IconTableOfTheLampStates) {
-  struct Row { int state, first, second; } rows[] = {
-      {0, 15, 0}, {1, 13, 0}, {2, 14, 0}, {3, 12, 13}, {4, 16, 13}, {5, 14, 13}};
+  struct Row {
+    int state, first, second;
+  } rows[] = {{0, 15, 0}, {1, 13, 0}, {2, 14, 0}, {3, 12, 13}, {4, 16, 13}, {5, 14, 13}};
   for (auto r : rows) {
     EXPECT_EQ(CLampThread::IconsFor(r.state).first, r.first) << r.state;
     EXPECT_EQ(CLampThread::IconsFor(r.state).second, r.second) << r.state;
@@ -104,7 +106,8 @@ TEST_F(LampThreadTest, SteadyStateIsShownOnceAndBlinkingStateAlternatesEvery400m
   }
   for (std::size_t i = 2; i < blink.size(); ++i) {
     auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(blink[i].at - blink[i - 1].at);
-    EXPECT_GE(gap.count(), 390) << i;  // two visits of 4 x 50 ms; a loaded machine only stretches it
+    EXPECT_GE(gap.count(), 390)
+        << i;  // two visits of 4 x 50 ms; a loaded machine only stretches it
   }
 }
 
@@ -122,7 +125,7 @@ TEST_F(LampThreadTest, AbsentExtensionPosts1035OnceAndBackAgainKeepsTheLampUntil
   };
   ASSERT_TRUE(WaitForPosted([&](const auto& p) { return count1035(p, "255") == 1; }));
   std::this_thread::sleep_for(10ms);  // a few more passes: no second 1035
-  states_[2] = 0;  // back with the state shown before it went
+  states_[2] = 0;                     // back with the state shown before it went
   ASSERT_TRUE(WaitForPosted([&](const auto& p) { return count1035(p, "0") == 1; }));
   std::this_thread::sleep_for(10ms);
   EXPECT_EQ(lamps_.For(2).size(), 1u) << "same state: the lamp is not set again";

@@ -133,7 +133,7 @@ TEST_F(MainObjectsTest, SelfTestCodesShowTheirMessageAndEveryFaultEndsTheSearch)
     int code;
     int message;  // 0: none
     bool found;
-  } cases[] = {{0, 0, true},      {1, 10450, false}, {2, 10451, false}, {3, 0, false},
+  } cases[] = {{0, 0, true},      {1, 10450, false}, {2, 10451, false},  {3, 0, false},
                {7, 10455, false}, {9, 10458, false}, {10, 10457, false}, {11, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -210,7 +210,8 @@ TEST_F(MainObjectsTest, SessionEndKeepsThePreviousActiveSlot) {
 
 TEST(MainObjectsSelfTest, MessageTable) {
   int expected[] = {0, 10450, 10451, 0, 10452, 10453, 10454, 10455, 10456, 10458, 10457, 0};
-  for (int code = 0; code < 12; ++code) EXPECT_EQ(MainObjects::SelfTestMessage(code), expected[code]);
+  for (int code = 0; code < 12; ++code)
+    EXPECT_EQ(MainObjects::SelfTestMessage(code), expected[code]);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "app/ui/main_dialog.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,6 +18,7 @@
 #include <mutex>
 
 #include "app/message_codes.h"
+#include "app/ui/main_dialog.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/message_dialog.h"
 #include "app/ui/qt_text.h"
@@ -68,14 +67,14 @@ class MainWindowTest : public ::testing::Test {
     device_ = std::make_unique<sim::SimDevice>(options);
     simulator_ = std::make_unique<sim::PtySimulator>(*device_);
     ASSERT_TRUE(ports_->LinkAlso(2, simulator_->SlavePath()));
-    device_->SetFrameObserver([this](bool fromPc, std::uint8_t code,
-                                     const std::vector<std::uint8_t>& data) {
-      if (!fromPc || code != 0x80 || data.size() < 2) return;
-      std::string number(data.begin() + 1, data.end());
-      number = number.c_str();  // the field is zero-filled
-      std::lock_guard lock(mutex_);
-      dialled_.push_back(number);
-    });
+    device_->SetFrameObserver(
+        [this](bool fromPc, std::uint8_t code, const std::vector<std::uint8_t>& data) {
+          if (!fromPc || code != 0x80 || data.size() < 2) return;
+          std::string number(data.begin() + 1, data.end());
+          number = number.c_str();  // the field is zero-filled
+          std::lock_guard lock(mutex_);
+          dialled_.push_back(number);
+        });
   }
 
   // Flags and ActiveSlot as the registry holds them at start.
@@ -109,9 +108,7 @@ class MainWindowTest : public ::testing::Test {
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(control, &help);
   }
-  std::vector<StatusEntry> ReportLines() {
-    return window_->Objects().StatusReport()->Snapshot();
-  }
+  std::vector<StatusEntry> ReportLines() { return window_->Objects().StatusReport()->Snapshot(); }
 
   ScaledClock clock_;
   ScopedClock scope_;
@@ -323,12 +320,14 @@ TEST_F(MainWindowTest, HiddenCreditsCountInGzz) {
   QWidget* client = window_->Client();
   QStringList shown;
   auto click = [&](Qt::KeyboardModifiers modifiers, QPoint at) {
-    test::Soon([&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        shown << box->text();
-        box->accept();
-      }
-    }, 20);
+    test::Soon(
+        [&] {
+          if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            box->accept();
+          }
+        },
+        20);
     QMouseEvent press(QEvent::MouseButtonPress, at, client->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(client, &press);

@@ -75,10 +75,12 @@ TEST(MessageDialog, TextsComeFromTheIdAndTheExplanationFromIdPlus1000) {
 }
 
 TEST(MessageDialog, ToneColours) {
-  struct Row { int tone; QColor colour; } rows[] = {
-      {37, QColor(34, 153, 34)}, {38, QColor(153, 34, 34)}, {39, QColor(153, 34, 34)},
-      {41, QColor(34, 34, 153)}, {42, QColor(34, 153, 34)}, {43, QColor(0, 187, 187)},
-      {40, QColor(68, 68, 68)},  {0, QColor(68, 68, 68)}};
+  struct Row {
+    int tone;
+    QColor colour;
+  } rows[] = {{37, QColor(34, 153, 34)}, {38, QColor(153, 34, 34)}, {39, QColor(153, 34, 34)},
+              {41, QColor(34, 34, 153)}, {42, QColor(34, 153, 34)}, {43, QColor(0, 187, 187)},
+              {40, QColor(68, 68, 68)},  {0, QColor(68, 68, 68)}};
   for (const auto& r : rows) EXPECT_EQ(CMessageDlg::ToneColour(r.tone), r.colour) << r.tone;
 }
 

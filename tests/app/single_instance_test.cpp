@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QFile>
 
 #include "tests/app/qt_test_environment.h"
 

@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 class StatusReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("lumo_status_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("lumo_status_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     path_ = (dir_ / "Lumo.txt").string();
   }
@@ -50,8 +51,10 @@ TEST_F(StatusReportTest, AddEntryFillsTheFourColumns) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].extension, "");
   EXPECT_EQ(entries[1].extension, "3");
-  EXPECT_TRUE(std::regex_match(entries[1].date, std::regex(R"(\d\d\.\d\d\.\d{4})"))) << entries[1].date;
-  EXPECT_TRUE(std::regex_match(entries[1].time, std::regex(R"(\d\d:\d\d:\d\d)"))) << entries[1].time;
+  EXPECT_TRUE(std::regex_match(entries[1].date, std::regex(R"(\d\d\.\d\d\.\d{4})")))
+      << entries[1].date;
+  EXPECT_TRUE(std::regex_match(entries[1].time, std::regex(R"(\d\d:\d\d:\d\d)")))
+      << entries[1].time;
 
   CStatusReport withoutDate(CStatusReport::kTimeColumn);
   withoutDate.AddEntry("x", 0);
@@ -73,7 +76,8 @@ TEST_F(StatusReportTest, SavesCountLineAndTabSeparatedEntriesAndLoadsThemBack) {
                 e.time + "\n";
   }
   EXPECT_EQ(ReadBytes(), expected);
-  EXPECT_NE(ReadBytes().find("Sin extensi\xF3n\t\t"), std::string::npos) << "Windows-1252, empty ext";
+  EXPECT_NE(ReadBytes().find("Sin extensi\xF3n\t\t"), std::string::npos)
+      << "Windows-1252, empty ext";
 
   CStatusReport loaded;
   ASSERT_TRUE(loaded.Load(path_));
@@ -118,7 +122,9 @@ TEST_F(StatusReportTest, SaveFailsInAMissingFolderAndKeepsTheLines) {
 }
 
 TEST_F(StatusReportTest, LoadsWindows1252WithCrLfLineEnds) {
-  WriteBytes("2\r\nLlamada de Jos\xE9\t2\t03.04.2005\t06:07:08\r\n\xBFQu\xE9?\t\t03.04.2005\t06:07:09\r\n");
+  WriteBytes(
+      "2\r\nLlamada de "
+      "Jos\xE9\t2\t03.04.2005\t06:07:08\r\n\xBFQu\xE9?\t\t03.04.2005\t06:07:09\r\n");
   CStatusReport report;
   ASSERT_TRUE(report.Load(path_));
   auto entries = report.Snapshot();
@@ -178,12 +184,9 @@ TEST(StatusReportSplit, SplitsFieldsAndLeavesMissingOnesEmpty) {
     std::string line;
     StatusEntry expected;
   } cases[] = {
-      {"m\t1\td\tt", {"m", "1", "d", "t"}},
-      {"m\t\td\tt", {"m", "", "d", "t"}},
-      {"nur Text", {"nur Text", "", "", ""}},
-      {"m\t2", {"m", "2", "", ""}},
-      {"m\t1\td\tt\tmehr", {"m", "1", "d", "t"}},
-      {"\t\t\t", {"", "", "", ""}},
+      {"m\t1\td\tt", {"m", "1", "d", "t"}},       {"m\t\td\tt", {"m", "", "d", "t"}},
+      {"nur Text", {"nur Text", "", "", ""}},     {"m\t2", {"m", "2", "", ""}},
+      {"m\t1\td\tt\tmehr", {"m", "1", "d", "t"}}, {"\t\t\t", {"", "", "", ""}},
   };
   for (const auto& c : cases) EXPECT_EQ(CStatusReport::SplitLine(c.line), c.expected) << c.line;
 }
