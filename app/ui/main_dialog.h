@@ -75,6 +75,9 @@ class CMainDlg : public QDialog {
   void SetAddressListFiller(std::function<void()> filler) { fillAddressList_ = std::move(filler); }
   void SetCallEventHandler(CallEventHandler* handler) { callEvents_ = handler; }
 
+  // The session ends (shutdown or logoff): WindowRect and the kept report are
+  // stored, ActiveSlot is not, and the window closes.
+  void OnSessionEnd();
   // The display mode changed: below 700 pixels of height, message 10005.
   void OnDisplayChanged(int screenHeight);
 
@@ -115,7 +118,6 @@ class CMainDlg : public QDialog {
   void ShowAbout();
   void ShowHelp();
   void OnCredits(bool withShift);
-  void OnSessionEnd();
   WindowRectangle ScreenRectangle() const;
   bool RunHandler(int command);
 

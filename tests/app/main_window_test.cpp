@@ -303,6 +303,26 @@ TEST_F(MainWindowTest, PartnerAnsweredAndClearReport) {
 namespace lumo {
 namespace {
 
+TEST_F(MainWindowTest, SessionEndClosesTheWindowAndKeepsThePreviousActiveSlot) {
+  StartDevice();
+  OpenWindow(0, 1);
+  window_->Control<QRadioButton>(1016)->setChecked(true);
+  window_->OnSessionEnd();
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->Objects().Settings().ActiveSlot, 1u);
+}
+
+TEST(StatusBarClock, TheColonBlinksWithTheSeconds) {
+  std::tm odd{};
+  odd.tm_hour = 9;
+  odd.tm_min = 5;
+  odd.tm_sec = 7;
+  std::tm even = odd;
+  even.tm_sec = 8;
+  EXPECT_EQ(StatusBar::ClockTextFor(odd), "09:05");
+  EXPECT_EQ(StatusBar::ClockTextFor(even), "09 05");
+}
+
 TEST_F(MainWindowTest, DisplayBelow700PixelsHighShows10005) {
   StartDevice();
   OpenWindow();
