@@ -58,9 +58,9 @@ MainObjects::MainObjects(const Options& options)
   if (options.adjustSettings) options.adjustSettings(*settings_, registryWasNew_);
   link_ = std::make_unique<DeviceLink>(settings_->Port, kBaudRate, kHandshake);
   link_->SetTransparentChannel(capi_);
-  // The address table is created here once it exists (address book issue).
+  addresses_ = std::make_unique<AddressTable>();
   speedDials_ = std::make_unique<SpeedDialDirectory>();
-  // The charge table is created here once it exists (charges issue).
+  charges_ = std::make_unique<ChargeTable>();
   if (options.lamps) {
     lampThread_ = std::make_unique<CLampThread>(
         [link = link_.get()](int extension) { return link->LampState(extension); }, *options.lamps);
@@ -74,9 +74,11 @@ MainObjects::~MainObjects() {
   // report, charge table; then the settings reach the registry.
   link_.reset();
   lampThread_.reset();
+  addresses_.reset();
   speedDials_.reset();
   if (Ui().statusReport == statusReport_.get()) Ui().statusReport = nullptr;
   statusReport_.reset();
+  charges_.reset();
   settings_->SaveAll(registry_.Store());
   if (!registry_.Save())
     Trace("Settings could not be written to %s\n", registry_.FilePath().c_str());
@@ -86,10 +88,11 @@ std::string MainObjects::LocalPath(const std::string& settingsPath) const {
   return drives_.ToLocalPath(settingsPath).value_or(std::string());
 }
 
-void MainObjects::OpenAddressBook() {
-  // Seam: the address table opens `AddressFile` here; on failure message
-  // 10152 (error, OK) and the address book's open-file command 40057 follow.
-  // Then the table takes `StdDialling` as the area code of its number search.
+bool MainObjects::OpenAddressBook() {
+  bool opened = addresses_->Open(LocalPath(settings_->AddressFile));
+  if (!opened) ShowMessage(10152, kToneError, kButtonsOk);
+  addresses_->SetAreaCode(settings_->StdDialling);
+  return opened;
 }
 
 void MainObjects::LoadSpeedDialFile() {
@@ -104,9 +107,12 @@ void MainObjects::CreateStatusReport() {
 }
 
 void MainObjects::OpenChargeTable() {
-  // Seam: the charge table opens `ChargeFile` here (failure: message 10500,
-  // error, OK; the program goes on without charges) and takes its unit price
-  // from `ChargeUnit`.
+  if (!charges_->Open(LocalPath(settings_->ChargeFile))) {
+    ShowMessage(10500, kToneError, kButtonsOk);
+  }
+  charges_->SetUnitPrice(settings_->ChargeUnit);
+  // Reported calls go to the table (a closed one counts them as missing).
+  link_->SetChargeRecordSink(charges_.get());
 }
 
 void MainObjects::LoadKeptStatusReportAndWelcome() {
@@ -239,9 +245,9 @@ void MainObjects::CloseAll() {
   } catch (const std::exception& exception) {
     Trace("Closing the device link: %s\n", exception.what());
   }
-  // The address table closes here (address book issue).
+  addresses_->Close();
   speedDials_->Save();  // written in any case
-  // The charge table closes here (charges issue).
+  charges_->Close();
   if (lampThread_) lampThread_->Stop();
 }
 

@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "addressbook/address_table.h"
 #include "addressbook/speed_dial_directory.h"
 #include "app/lamp_thread.h"
 #include "app/status_report.h"
 #include "device_link/device_link.h"
 #include "platform/registry/registry_file.h"
+#include "records/charge_table.h"
 #include "settings/drive_mapping.h"
 #include "settings/settings.h"
 
@@ -23,7 +25,8 @@ class TransparentChannel;
 //   construction     settings (loaded from every registry section), device
 //                    link on COM `Port` (19200, handshake 1, not opened),
 //                    address table, speed dial directory, charge table;
-//   dialog init      OpenAddressBook, LoadSpeedDialFile, CreateStatusReport,
+//   dialog init      OpenAddressBook (false: the window runs the open-file
+//                    command 40057), LoadSpeedDialFile, CreateStatusReport,
 //                    OpenChargeTable, (controls) LoadKeptStatusReport and the
 //                    welcome line, SearchTelephoneSystem, ReadSpeedDials;
 //   exit             SaveOnExit (or SaveOnSessionEnd);
@@ -49,7 +52,9 @@ class MainObjects {
 
   CSettings& Settings() { return *settings_; }
   DeviceLink& Link() { return *link_; }
+  AddressTable& Addresses() { return *addresses_; }
   SpeedDialDirectory& SpeedDials() { return *speedDials_; }
+  ChargeTable& Charges() { return *charges_; }
   // nullptr before CreateStatusReport.
   CStatusReport* StatusReport() { return statusReport_.get(); }
   RegistryFile& Registry() { return registry_; }
@@ -59,9 +64,10 @@ class MainObjects {
   std::string LocalPath(const std::string& settingsPath) const;
 
   // --- Dialog initialisation ------------------------------------------------
-  // The address table is not built yet: this is where it opens `AddressFile`
-  // (failure: message 10152 and the open-file command) and takes `StdDialling`.
-  void OpenAddressBook();
+  // Opens `AddressFile`; on failure shows message 10152 and returns false
+  // (the window then runs the open-file command). Then the table takes
+  // `StdDialling` as the area code of its number search.
+  bool OpenAddressBook();
   void LoadSpeedDialFile();
   void CreateStatusReport();
   // The charge table is not built yet: this is where it opens `ChargeFile`
@@ -103,7 +109,9 @@ class MainObjects {
   TransparentChannel* capi_;
   std::unique_ptr<CSettings> settings_;
   std::unique_ptr<DeviceLink> link_;
+  std::unique_ptr<AddressTable> addresses_;
   std::unique_ptr<SpeedDialDirectory> speedDials_;
+  std::unique_ptr<ChargeTable> charges_;
   std::unique_ptr<CStatusReport> statusReport_;
   std::unique_ptr<CLampThread> lampThread_;
   bool closed_ = false;

@@ -165,7 +165,8 @@ int CMainDlg::DoModal(std::function<void()> whenUsable) {
 void CMainDlg::Initialise() {
   if (initialised_) return;
   initialised_ = true;
-  objects_->OpenAddressBook();
+  // A file that cannot be opened leads to the address book's file selection.
+  if (!objects_->OpenAddressBook()) OnCommand(MainMenu::kOpenAddressFile);
   objects_->LoadSpeedDialFile();
   objects_->CreateStatusReport();
   objects_->OpenChargeTable();

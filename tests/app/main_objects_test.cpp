@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "app/message_codes.h"
 #include "platform/clock.h"
@@ -206,6 +207,46 @@ TEST_F(MainObjectsTest, SessionEndKeepsThePreviousActiveSlot) {
   EXPECT_EQ(objects.Settings().ActiveSlot, 1u);
   EXPECT_EQ(objects.Settings().WindowRect.left, 300);
   EXPECT_EQ(objects.Settings().WindowRect.top, 200);
+}
+
+TEST_F(MainObjectsTest, DataFilesOpenOnTheMappedDriveAndBadOnesAreReported) {
+  {
+    MainObjects objects(Options());
+    EXPECT_TRUE(objects.OpenAddressBook());
+    objects.OpenChargeTable();
+    EXPECT_TRUE(ui_.MessageIds().empty());
+    EXPECT_EQ(objects.Addresses().AreaCode(), "030");
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "c" / "Lumoadr.dbf"));
+  EXPECT_TRUE(fs::exists(dir_ / "c" / "LumoCharge.dbf"));
+
+  // Files of another kind are reported and left as they are.
+  for (const char* name : {"bad_addresses.dbf", "bad_charges.dbf"}) {
+    std::ofstream(dir_ / "c" / name) << "no table";
+  }
+  MainObjects objects(Options());
+  objects.Settings().AddressFile = "C:\\bad_addresses.dbf";
+  objects.Settings().ChargeFile = "C:\\bad_charges.dbf";
+  EXPECT_FALSE(objects.OpenAddressBook());
+  objects.OpenChargeTable();
+  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10152, 10500}));
+  EXPECT_EQ(ReadFile(dir_ / "c" / "bad_charges.dbf"), "no table");
+}
+
+// A call the device reports at its end reaches the charge table on the
+// indication thread.
+TEST_F(MainObjectsTest, ReportedCallsAreStoredInTheChargeTable) {
+  StartDevice();
+  MainObjects objects(Options());
+  objects.OpenChargeTable();
+  ASSERT_TRUE(objects.SearchTelephoneSystem());
+  ASSERT_TRUE(device_->EndCall(1, 4, 75, "0301234567"));
+  for (int i = 0; i < 2000 && objects.Charges().RecordCount() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(objects.Charges().RecordCount(), 1);
+  EXPECT_EQ(objects.Charges().SumUnits(1), 4u);
+  EXPECT_EQ(objects.Charges().SumDuration(1), 75u);
 }
 
 TEST(MainObjectsSelfTest, MessageTable) {

@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "app/message_codes.h"
@@ -78,14 +79,18 @@ class MainWindowTest : public ::testing::Test {
   }
 
   // Flags and ActiveSlot as the registry holds them at start.
-  void OpenWindow(unsigned flags = 0, unsigned activeSlot = 0) {
+  void OpenWindow(unsigned flags = 0, unsigned activeSlot = 0,
+                  std::function<void(CSettings&)> adjust = {},
+                  std::function<void(CMainDlg&)> beforeInit = {}) {
     MainObjects::Options options;
     options.registryPath = (dir_ / "registry.reg").string();
-    options.adjustSettings = [flags, activeSlot](CSettings& settings, bool) {
+    options.adjustSettings = [flags, activeSlot, adjust](CSettings& settings, bool) {
       settings.Flags = flags;
       settings.ActiveSlot = activeSlot;
+      if (adjust) adjust(settings);
     };
     window_ = std::make_unique<CMainDlg>(options);
+    if (beforeInit) beforeInit(*window_);
     dialogs_.SetMainWindow(window_.get());
     window_->Initialise();
     window_->show();
@@ -321,6 +326,19 @@ TEST(StatusBarClock, TheColonBlinksWithTheSeconds) {
   even.tm_sec = 8;
   EXPECT_EQ(StatusBar::ClockTextFor(odd), "09:05");
   EXPECT_EQ(StatusBar::ClockTextFor(even), "09 05");
+}
+
+TEST_F(MainWindowTest, AnAddressFileThatCannotBeOpenedLeadsToTheFileSelection) {
+  StartDevice();
+  std::ofstream(dir_ / "c" / "other.dbf") << "not a table";
+  int fileSelections = 0;
+  OpenWindow(
+      0, 0, [](CSettings& settings) { settings.AddressFile = "C:\\other.dbf"; },
+      [&](CMainDlg& window) {
+        window.SetCommandHandler(MainMenu::kOpenAddressFile, [&] { ++fileSelections; });
+      });
+  EXPECT_EQ(Messages(), (std::vector<int>{10152}));
+  EXPECT_EQ(fileSelections, 1);
 }
 
 TEST_F(MainWindowTest, DisplayBelow700PixelsHighShows10005) {
