@@ -31,6 +31,9 @@ struct RetryCase {
   std::vector<int> messages;
 };
 
+// Keeps the case's name (not its bytes, which hold addresses) in test listings.
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+
 bool ReadLines(DeviceLink& link) {
   ExtensionValues values{};
   return link.ReadExternalLines(values);
