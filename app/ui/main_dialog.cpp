@@ -26,6 +26,7 @@
 #include "app/call_event_handler.h"
 #include "app/message_codes.h"
 #include "app/ui/about_dialog.h"
+#include "app/ui/address_rename_delegate.h"
 #include "app/ui/dialog_units.h"
 #include "app/ui/help_window.h"
 #include "app/ui/icon_library.h"
@@ -128,6 +129,12 @@ void CMainDlg::ConnectControls() {
   auto* addresses = Control<QTreeWidget>(kAddressList);
   connect(addresses, &QTreeWidget::itemDoubleClicked, this,
           [this] { OnCommand(MainMenu::kDialAddress); });
+  auto* rename = new AddressRenameDelegate(addresses);
+  addresses->setItemDelegate(rename);
+  connect(rename, &AddressRenameDelegate::RenameRequested, this, &CMainDlg::OnAddressRenamed,
+          Qt::QueuedConnection);  // the editor closes before the list is filled again
+  connect(addresses, &QTreeWidget::itemSelectionChanged, this,
+          &CMainDlg::OnAddressSelectionChanged);
   connect(addresses, &QWidget::customContextMenuRequested, this, [this, addresses](QPoint at) {
     menu_->ContextMenu()->popup(addresses->viewport()->mapToGlobal(at));
   });
@@ -230,6 +237,12 @@ void CMainDlg::SizeStatusReportColumns() {
 
 void CMainDlg::FillAddressList() {
   if (fillAddressList_) fillAddressList_();
+  // Labels are editable (the rename goes to the table).
+  auto* list = Control<QTreeWidget>(kAddressList);
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+  }
 }
 
 void CMainDlg::CreateToolBar() {
@@ -375,18 +388,58 @@ void CMainDlg::DialGroupCall() {
   objects_->Link().Dial(ActiveExtension(), digits.empty() ? "9" : digits);
 }
 
-// A speed dial row (item data below 0) dials its directory entry; address
-// rows are read from the address table by the address book issue's handler
-// for 40050, installed with SetCommandHandler.
+// An address row dials the telephone number of its record, a speed dial row
+// its directory entry.
 void CMainDlg::DialSelectedAddress() {
   auto* list = Control<QTreeWidget>(kAddressList);
   QTreeWidgetItem* item = list->currentItem();
   if (!item || !item->isSelected()) return;
-  int data = item->data(0, Qt::UserRole).toInt();
-  if (data >= 0) return;
-  std::string number = objects_->SpeedDials().GetNumber(-data - 1);
+  const long data = item->data(0, kAddressItemDataRole).toLongLong();
+  std::string number;
+  if (data >= 0) {
+    AddressRecord record;
+    if (!objects_->Addresses().Read(data, record)) return;
+    number = record[AddressRecord::kTelephone];
+    if (number.empty()) {
+      ShowMessage(10104, kToneWarning, kButtonsOk);
+      return;
+    }
+  } else {
+    number = objects_->SpeedDials().GetNumber(static_cast<int>(-data - 1));
+  }
   Control<QLineEdit>(kNumberField)->setText(FromStd(number));
   DialNumberField();
+}
+
+// The edited label becomes the designation of the record; the list itself
+// keeps its text and is filled again from the table.
+void CMainDlg::OnAddressRenamed(const QModelIndex& index, const QString& text) {
+  auto* list = Control<QTreeWidget>(kAddressList);
+  QTreeWidgetItem* item = list->itemFromIndex(index);
+  if (!item) return;
+  const long recno = item->data(0, kAddressItemDataRole).toLongLong();
+  if (recno < 0) return;  // a speed dial without an address
+  AddressRecord record;
+  if (!objects_->Addresses().Read(recno, record)) return;
+  record[AddressRecord::kDesignation] = ToStd(text);
+  int result = objects_->Addresses().Write(recno, record);
+  if (result == AddressTable::kDesignationExists) ShowMessage(10161, kToneWarning, kButtonsOk);
+  if (result == AddressTable::kStoreFailed) ShowMessage(10151, kToneError, kButtonsOk);
+  FillAddressList();
+}
+
+// The delete-mark button follows the selected address. It keeps its state
+// without a selection, for a speed dial row, and for a marked address that
+// has a speed dial.
+void CMainDlg::OnAddressSelectionChanged() {
+  auto* list = Control<QTreeWidget>(kAddressList);
+  QTreeWidgetItem* item = list->currentItem();
+  if (!item || !item->isSelected()) return;
+  const long recno = item->data(0, kAddressItemDataRole).toLongLong();
+  if (recno < 0) return;
+  const bool deleted = objects_->Addresses().IsDeleted(recno) != 0;
+  if (deleted && !item->text(2).isEmpty()) return;
+  Control<QPushButton>(1034)->setChecked(deleted);
 }
 
 void CMainDlg::ToggleStatusBar() {

@@ -8,6 +8,7 @@
 #include "app/main_objects.h"
 
 class QLabel;
+class QModelIndex;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -73,6 +74,8 @@ class CMainDlg : public QDialog {
   // Part of the address book issue: fills list 1022 (called at start and
   // again after the speed dials were read).
   void SetAddressListFiller(std::function<void()> filler) { fillAddressList_ = std::move(filler); }
+  // Fills list 1022 with the filler; its labels become editable.
+  void FillAddressList();
   void SetCallEventHandler(CallEventHandler* handler) { callEvents_ = handler; }
 
   // The session ends (shutdown or logoff): WindowRect and the kept report are
@@ -101,9 +104,10 @@ class CMainDlg : public QDialog {
   void CreateStatusBar();
   void CreateTooltips();
   void ConnectControls();
-  void FillAddressList();
   void SizeStatusReportColumns();
 
+  void OnAddressRenamed(const QModelIndex& index, const QString& text);
+  void OnAddressSelectionChanged();
   void OnWindowMessage(const WindowMessageEvent& message);
   void OnLampIcon(int extension, int iconId);
   void OnExtensionPresence(int extension, bool present);

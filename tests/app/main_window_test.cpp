@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "app/message_codes.h"
+#include "app/ui/address_rename_delegate.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/message_dialog.h"
@@ -382,6 +383,128 @@ TEST_F(MainWindowTest, HiddenCreditsCountInGzz) {
   ASSERT_EQ(shown.size(), 6);
   EXPECT_EQ(shown[0], Text(31501));
   EXPECT_EQ(shown[5], Text(31502));
+}
+
+}  // namespace
+}  // namespace lumo
+
+namespace lumo {
+namespace {
+
+// The address list as the address book fills it: one row per record with its
+// record number, and a speed dial row for slot 0 ("MA" 50).
+class AddressListTest : public MainWindowTest {
+ protected:
+  void OpenWithAddresses() {
+    StartDevice();
+    OpenWindow(0, 0, {}, [this](CMainDlg& window) {
+      window.SetAddressListFiller([this, &window] {
+        ++fills_;
+        auto* list = window.Control<QTreeWidget>(1022);
+        list->clear();
+        AddressRecord record;
+        AddressTable& table = window.Objects().Addresses();
+        for (long recno = table.First(record); recno > 0; recno = table.Next(record)) {
+          auto* item =
+              new QTreeWidgetItem(list, {FromStd(record[AddressRecord::kDesignation]),
+                                         FromStd(record[AddressRecord::kTelephone]), QString()});
+          item->setData(0, kAddressItemDataRole, static_cast<qlonglong>(recno));
+        }
+        auto* speedDial = new QTreeWidgetItem(list, {"Marcación abreviada 50", "0409999", "50"});
+        speedDial->setData(0, kAddressItemDataRole, -1);
+      });
+    });
+    window_->Objects().SpeedDials().SetNumber(0, "0409999");
+  }
+  long Add(const std::string& designation, const std::string& telephone) {
+    AddressRecord record;
+    record[AddressRecord::kDesignation] = designation;
+    record[AddressRecord::kTelephone] = telephone;
+    EXPECT_EQ(window_->Objects().Addresses().Append(record), AddressTable::kStored);
+    return window_->Objects().Addresses().FindDesignation(designation);
+  }
+  QTreeWidgetItem* Row(const QString& text) {
+    auto items = window_->Control<QTreeWidget>(1022)->findItems(text, Qt::MatchExactly, 0);
+    return items.isEmpty() ? nullptr : items.front();
+  }
+  void Select(QTreeWidgetItem* item) {
+    auto* list = window_->Control<QTreeWidget>(1022);
+    list->setCurrentItem(item);
+    item->setSelected(true);
+  }
+  void Rename(QTreeWidgetItem* item, const QString& text) {
+    auto* list = window_->Control<QTreeWidget>(1022);
+    list->editItem(item, 0);
+    auto* editor = list->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &enter);
+    QCoreApplication::processEvents();
+  }
+  std::string Designation(long recno) {
+    AddressRecord record;
+    window_->Objects().Addresses().Read(recno, record);
+    return record[AddressRecord::kDesignation];
+  }
+  int fills_ = 0;
+};
+
+TEST_F(AddressListTest, RenameInPlaceWritesTheDesignationAndRefillsTheList) {
+  OpenWithAddresses();
+  long ana = Add("Ana", "0301111");
+  Add("Bea", "0302222");
+  window_->FillAddressList();
+  fills_ = 0;
+  Rename(Row("Ana"), QStringLiteral("Bea"));  // taken
+  ASSERT_TRUE(test::ProcessUntil([&] { return fills_ == 1; }));
+  EXPECT_EQ(Messages(), (std::vector<int>{10161}));
+  EXPECT_EQ(Designation(ana), "Ana");
+  Rename(Row("Ana"), QStringLiteral("Carla"));
+  ASSERT_TRUE(test::ProcessUntil([&] { return fills_ == 2; }));
+  EXPECT_EQ(Designation(ana), "Carla");
+  EXPECT_NE(Row("Carla"), nullptr) << "the list shows the table again";
+  EXPECT_EQ(Row("Ana"), nullptr);
+  Rename(Row("Marcación abreviada 50"), QStringLiteral("X"));  // no address: nothing
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fills_, 2);
+}
+
+TEST_F(AddressListTest, TheDeleteMarkButtonFollowsTheSelectedAddress) {
+  OpenWithAddresses();
+  long ana = Add("Ana", "0301111");
+  Add("Bea", "0302222");
+  ASSERT_TRUE(window_->Objects().Addresses().Delete(ana));
+  window_->FillAddressList();
+  auto* mark = window_->Control<QPushButton>(1034);
+  Select(Row("Ana"));
+  EXPECT_TRUE(mark->isChecked());
+  Select(Row("Bea"));
+  EXPECT_FALSE(mark->isChecked());
+  mark->setChecked(true);
+  Select(Row("Marcación abreviada 50"));  // a speed dial row keeps the state
+  EXPECT_TRUE(mark->isChecked());
+  Row("Ana")->setText(2, QStringLiteral("51"));  // marked, with a speed dial: kept
+  mark->setChecked(false);
+  Select(Row("Ana"));
+  EXPECT_FALSE(mark->isChecked());
+}
+
+TEST_F(AddressListTest, DialingAnAddressUsesItsTelephoneOrTheSpeedDial) {
+  OpenWithAddresses();
+  Add("Ana", "030 1111");
+  Add("Sin número", "");
+  window_->FillAddressList();
+  Select(Row("Ana"));
+  window_->OnCommand(MainMenu::kDialAddress);
+  Select(Row("Marcación abreviada 50"));
+  window_->OnCommand(MainMenu::kDialAddress);
+  ASSERT_TRUE(test::ProcessUntil([&] { return Dialled().size() >= 1; }));
+  EXPECT_EQ(Dialled().front(), "00301111");
+  EXPECT_EQ(window_->Control<QLineEdit>(1012)->text(), "0409999");
+  Select(Row("Sin número"));
+  window_->OnCommand(MainMenu::kDialAddress);
+  EXPECT_EQ(Messages().back(), 10104);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace lumo {
+
+// Rows of the address list (1022) carry their item data in column 0 under
+// this role: a record number (1 and up) of the address table, or -(slot + 1)
+// for a speed dial without an address.
+inline constexpr int kAddressItemDataRole = Qt::UserRole;
+
+// In-place editing of the address list's labels (column 0). The list never
+// takes the edited text itself: a finished edit is handed on as a rename
+// request, and the list is filled again from the table afterwards.
+class AddressRenameDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+
+ signals:
+  void RenameRequested(const QModelIndex& index, const QString& text) const;
+};
+
+}  // namespace lumo
