@@ -325,6 +325,10 @@ void CMainDlg::SetCommandHandler(int command, std::function<void()> handler) {
   handlers_.insert(command, std::move(handler));
 }
 
+void CMainDlg::SetMessageHandler(int message, MessageHandler handler) {
+  messageHandlers_.insert(message, std::move(handler));
+}
+
 bool CMainDlg::RunHandler(int command) {
   auto it = handlers_.constFind(command);
   if (it == handlers_.constEnd() || !*it) return false;
@@ -348,6 +352,8 @@ void CMainDlg::OnCommand(int command) {
       return DialGroupCall();
     case MainMenu::kDialAddress:
       return DialSelectedAddress();
+    case MainMenu::kSettings:
+      return RunSettingsDialog();
     case MainMenu::kExit:
       return reject();
     case MainMenu::kStatusBar:
@@ -362,6 +368,14 @@ void CMainDlg::OnCommand(int command) {
       // 1033..1036 and 400xx of the address book, 40000 settings, 40001
       // charges, 40060 printing: their issues install handlers.
       return;
+  }
+}
+
+void CMainDlg::RunSettingsDialog() {
+  if (!settingsDialog_) return;
+  constexpr int kCancelled = 2;
+  if (settingsDialog_() != kCancelled) {
+    objects_->Charges().SetUnitPrice(objects_->Settings().ChargeUnit);
   }
 }
 
@@ -541,7 +555,7 @@ bool CMainDlg::event(QEvent* event) {
 
 void CMainDlg::OnWindowMessage(const WindowMessageEvent& message) {
   const int extension = message.Extension();
-  if (extension < 0 || extension > 3) return;
+  if (extension < 0 || extension > 3) return;  // 1051 carries 0
   switch (message.Message()) {
     case kMsgCallStateChanged:
       if (callEvents_) callEvents_->OnIncomingCall(extension, message.TextBlock());
@@ -555,9 +569,12 @@ void CMainDlg::OnWindowMessage(const WindowMessageEvent& message) {
     case kMsgPartnerAnswered:
       OnPartnerAnswered(extension, message.TextBlock().value_or(std::string()));
       break;
-    default:  // 1038: no action; 1051 goes to the charge overview
+    default:  // 1038: no action; 1051 goes to the charge list when it is open
       break;
   }
+  auto handler = messageHandlers_.constFind(message.Message());
+  if (handler != messageHandlers_.constEnd() && *handler)
+    (*handler)(extension, message.TextBlock());
 }
 
 void CMainDlg::OnLampIcon(int extension, int iconId) {

@@ -77,6 +77,12 @@ class CMainDlg : public QDialog {
   // Fills list 1022 with the filler; its labels become editable.
   void FillAddressList();
   void SetCallEventHandler(CallEventHandler* handler) { callEvents_ = handler; }
+  // The settings dialog (command 40000) of the settings issue: returns its
+  // result; unless it is cancel (2) the charge table takes `ChargeUnit` again.
+  void SetSettingsDialog(std::function<int()> runDialog) { settingsDialog_ = std::move(runDialog); }
+  // Window messages the main window passes on (1051 to an open charge list).
+  using MessageHandler = std::function<void(int extension, const std::optional<std::string>&)>;
+  void SetMessageHandler(int message, MessageHandler handler);
 
   // The session ends (shutdown or logoff): WindowRect and the kept report are
   // stored, ActiveSlot is not, and the window closes.
@@ -113,6 +119,7 @@ class CMainDlg : public QDialog {
   void OnExtensionPresence(int extension, bool present);
   void OnPartnerAnswered(int extension, const std::string& partner);
 
+  void RunSettingsDialog();
   void DialNumberField();
   void HangUp();
   void DialInternal(int extension);
@@ -134,6 +141,8 @@ class CMainDlg : public QDialog {
   ToolTipRouter* tooltips_ = nullptr;
   StatusReportModel* reportModel_ = nullptr;
   QHash<int, std::function<void()>> handlers_;
+  QHash<int, MessageHandler> messageHandlers_;
+  std::function<int()> settingsDialog_;
   std::function<void()> fillAddressList_;
   CallEventHandler* callEvents_ = nullptr;
   bool initialised_ = false;

@@ -62,6 +62,7 @@ MainMenu::MainMenu(QWidget* window) : QObject(window) {
     if (index++ == kDisplayPopup) display_ = menu;
   }
   actions_.value(kStatusBar)->setCheckable(true);
+  actions_.value(kHelpTopics)->setShortcut(QKeySequence(Qt::Key_F1));
 
   context_ = new QMenu(window);
   context_->setObjectName(QStringLiteral("201"));

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHelpEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "app/ui/message_dialog.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_ui_services.h"
+#include "app/ui/simulator_menu.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/window_event_poster.h"
 #include "platform/clock.h"
@@ -340,6 +342,47 @@ TEST_F(MainWindowTest, AnAddressFileThatCannotBeOpenedLeadsToTheFileSelection) {
       });
   EXPECT_EQ(Messages(), (std::vector<int>{10152}));
   EXPECT_EQ(fileSelections, 1);
+}
+
+TEST_F(MainWindowTest, SettingsDialogUnlessCancelledGivesTheChargeTableTheUnitPrice) {
+  StartDevice();
+  OpenWindow();
+  CSettings& settings = window_->Objects().Settings();
+  int result = 2;
+  window_->SetSettingsDialog([&] {
+    settings.ChargeUnit = result == 2 ? 0.5f : 0.25f;
+    return result;
+  });
+  const float before = window_->Objects().Charges().UnitPrice();
+  window_->OnCommand(MainMenu::kSettings);  // cancelled
+  EXPECT_EQ(window_->Objects().Charges().UnitPrice(), before);
+  result = 0;
+  window_->OnCommand(MainMenu::kSettings);
+  EXPECT_EQ(window_->Objects().Charges().UnitPrice(), 0.25f);
+
+  int added = 0;
+  window_->SetMessageHandler(kMsgChargeRecordAdded, [&](int, const auto&) { ++added; });
+  device_->EndCall(0, 2, 30, "0301234");
+  ASSERT_TRUE(test::ProcessUntil([&] { return added == 1; }));
+}
+
+// The demo's simulator menu rings an extension: the lamp and the report follow.
+TEST_F(MainWindowTest, TheSimulatorMenuInjectsACall) {
+  StartDevice();
+  OpenWindow(0, 2);
+  new SimulatorMenu(*window_, *device_);
+  EXPECT_NE(window_->Menu().Action(SimulatorMenu::kRing), nullptr);
+  QTimer acceptor;  // answers the input dialogs with what they propose
+  QObject::connect(&acceptor, &QTimer::timeout, [] {
+    if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      input->accept();
+    }
+  });
+  acceptor.start(10);
+  window_->OnCommand(SimulatorMenu::kRing);  // extension 3 proposed, caller proposed
+  ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(2) == 14; }));
+  window_->OnCommand(SimulatorMenu::kUnplug);
+  ASSERT_TRUE(test::ProcessUntil([&] { return !window_->Control(1019)->isEnabled(); }));
 }
 
 TEST_F(MainWindowTest, DisplayBelow700PixelsHighShows10005) {
