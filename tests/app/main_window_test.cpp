@@ -401,19 +401,22 @@ TEST_F(MainWindowTest, HiddenCreditsCountInGzz) {
   OpenWindow();
   QWidget* client = window_->Client();
   QStringList shown;
+  // Each click's answering timer has fired before the next click.
   auto click = [&](Qt::KeyboardModifiers modifiers, QPoint at) {
+    bool answered = false;
     test::Soon(
         [&] {
           if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             shown << box->text();
             box->accept();
           }
+          answered = true;
         },
         20);
     QMouseEvent press(QEvent::MouseButtonPress, at, client->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(client, &press);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::ProcessUntil([&] { return answered; }));
   };
   const QPoint corner(client->width() - 5, client->height() - 30);
   click(Qt::NoModifier, corner);
