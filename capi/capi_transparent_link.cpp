@@ -112,7 +112,17 @@ void CapiTransparentLink::CloseTransparent() {
 }
 
 void CapiTransparentLink::Shutdown() {
-  client_->Shutdown();
+  // The link gives the CAPI up completely. The client's own Shutdown leaves
+  // modes 4 and 5 alone, which would keep the application registered and the
+  // controller's auto disable forbidden -- and in mode 5 would send the frames
+  // of the COM port search to the controller. So end the transparent mode
+  // first, and when the controller does not confirm that, release anyway.
+  if (client_->State() > 3) EndTransparent();
+  if (client_->State() > 3) {
+    client_->ShutdownForced();
+  } else {
+    client_->Shutdown();
+  }
   if (client_->State() < 2) capiApplication_.store(0);
 }
 

@@ -38,7 +38,8 @@ class CapiTransparentLink final : public TransparentChannel {
   int SendFrame(const std::uint8_t* frame, std::size_t length) override;
   // EndTransparent when the mode is above 3.
   void CloseTransparent() override;
-  // The client's Shutdown (it leaves modes 4 and 5 as they are).
+  // Shuts the client down completely: from modes 4 and 5 it ends the
+  // transparent mode first (and releases even when that fails).
   void Shutdown() override;
   bool ReconnectTransparent() override;
 

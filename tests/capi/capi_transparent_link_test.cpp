@@ -236,9 +236,9 @@ TEST_F(CapiTransparentLinkTest, ReconnectKeepsTryingWhileTheDeviceDoesNotAnswer)
   EXPECT_GE(sim_.DeviceSends(kIdentify), 5) << "identified again and again for 30 s";
 }
 
-// Without the maker's controller the link searches the COM ports, where the
-// device answers on COM3.
-TEST(CapiFallback, WrongManufacturerOrMissingLibraryFallsBackToTheComPort) {
+// Without the maker's controller, or when it does not open the transparent
+// mode, the link searches the COM ports, where the device answers on COM3.
+TEST(CapiFallback, WithoutTheTransparentModeTheLinkFallsBackToTheComPort) {
   ScaledClock clock(50);
   ScopedClock scopedClock(clock);
   test::RecordingUi ui;
@@ -255,6 +255,10 @@ TEST(CapiFallback, WrongManufacturerOrMissingLibraryFallsBackToTheComPort) {
   const Case cases[] = {
       {"wrong manufacturer", [&] { sim.SetManufacturer("Another ISDN controller"); }},
       {"library missing", [] { CapiLibrary::SetPath("/nonexistent/libcapi20-none.so"); }},
+      // The CAPI is given up completely: no registration and no forbidden auto
+      // disable stay behind, and the search does not go to the controller.
+      {"open refused", [&] { sim.Set("refuse_open", -1); }},
+      {"manufacturer confirmations missing", [&] { sim.Set("silent_confirmations", 1); }},
   };
   for (const Case& c : cases) {
     sim.Reset();
@@ -268,6 +272,8 @@ TEST(CapiFallback, WrongManufacturerOrMissingLibraryFallsBackToTheComPort) {
     EXPECT_EQ(link.Port(), 3u) << c.name;
     EXPECT_TRUE(link.Identify()) << c.name;
     EXPECT_EQ(sim.Counter("applications"), 0) << c.name;
+    EXPECT_EQ(sim.Counter("auto_disable_forbidden"), 0) << c.name;
+    EXPECT_EQ(channel.CapiApplication(), 0u) << c.name;
     link.Close();
     CapiLibrary::SetPath(test::SimControllerLibrary::Path());
   }
