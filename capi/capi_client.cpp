@@ -41,10 +41,14 @@ CapiClient::~CapiClient() {
 }
 
 std::uint16_t CapiClient::NextMessageNumber() {
-  auto number = static_cast<std::uint16_t>(GetClock().TickCount() & 0xFFFF);
+  const auto fromTicks = static_cast<std::uint16_t>(GetClock().TickCount() & 0xFFFF);
   std::uint16_t previous = lastMessageNumber_.load();
-  if (number == previous) number = static_cast<std::uint16_t>(previous + 1);
-  lastMessageNumber_.store(number);
+  std::uint16_t number = 0;
+  do {
+    // Ahead of the previous number by less than half the range counts as "later".
+    const auto ahead = static_cast<std::uint16_t>(fromTicks - previous);
+    number = (ahead != 0 && ahead < 0x8000) ? fromTicks : static_cast<std::uint16_t>(previous + 1);
+  } while (!lastMessageNumber_.compare_exchange_weak(previous, number));
   return number;
 }
 

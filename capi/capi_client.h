@@ -83,8 +83,9 @@ class CapiClient {
 
  protected:
   // The number a request the client starts carries: the low 16 bits of the
-  // tick count, moved on by one when it would repeat the previous request's
-  // number (so that a late confirmation is never taken for a newer one).
+  // tick count, or the previous request's number plus one when the tick count
+  // has not moved past it. So the numbers of the last 32767 requests, from any
+  // thread, all differ, and a late confirmation is never taken for a newer one.
   std::uint16_t NextMessageNumber();
   void SetState(unsigned state) { state_.store(state); }
 

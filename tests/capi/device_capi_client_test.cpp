@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -28,6 +29,7 @@ class TestClient final : public DeviceCapiClient {
  public:
   ~TestClient() override { ShutdownForced(); }
 
+  using DeviceCapiClient::NextMessageNumber;
   int Deliver(const CapiMessage& message) {
     CapiOutcome outcome;
     return OnMessage(message, &outcome);
@@ -273,6 +275,27 @@ TEST_F(DeviceCapiClientTest, FramesFromTwoThreadsReachTheDeviceWhole) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(sim_.FramesToDevice(0x31), kFrames);
   EXPECT_EQ(sim_.FramesToDevice(0x32), kFrames);
+}
+
+// The user-interface thread and the pipe reader start requests at the same
+// time, many within one tick: no number may repeat, or a late confirmation
+// could answer the wrong request.
+TEST(DeviceCapiClientNumbers, RequestsFromTwoThreadsNeverShareANumber) {
+  ScaledClock clock(50);
+  ScopedClock scopedClock(clock);
+  TestClient client;
+  constexpr int kPerThread = 5000;
+  std::vector<std::uint16_t> first(kPerThread);
+  std::vector<std::uint16_t> second(kPerThread);
+  std::thread other([&] {
+    for (auto& number : second) number = client.NextMessageNumber();
+  });
+  for (auto& number : first) number = client.NextMessageNumber();
+  other.join();
+  std::vector<std::uint16_t> all(first);
+  all.insert(all.end(), second.begin(), second.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 }  // namespace
