@@ -268,38 +268,50 @@ std::vector<std::uint8_t> LowBytes(std::span<T> elements) {
   return bytes;
 }
 
+// Values are found again by the exact spelling of their names, while the
+// registry matches names without case: a value spelled otherwise ("flags", in a
+// hand-edited file) takes the program's spelling, or what is saved into it would
+// never be read back.
 void SaveBinding(const Binding& binding, const FieldRef& field, RegistryKey& key) {
-  std::visit(
-      Overloaded{
-          [&](std::span<std::string> texts) {
-            for (std::size_t i = 0; i < texts.size(); ++i)
-              key.SetString(ValueName(binding, i), texts[i]);
-          },
-          [&](std::span<std::uint32_t> numbers) {
-            for (std::size_t i = 0; i < numbers.size(); ++i)
-              key.SetDword(ValueName(binding, i), numbers[i]);
-          },
-          [&](std::span<std::int32_t> numbers) {
-            for (std::size_t i = 0; i < numbers.size(); ++i) {
-              key.SetDword(ValueName(binding, i), static_cast<std::uint32_t>(numbers[i]));
-            }
-          },
-          [&](WideBytes bytes) { key.SetBinary(binding.name, LowBytes(bytes.elements)); },
-          [&](std::span<std::uint8_t> bytes) { key.SetBinary(binding.name, LowBytes(bytes)); },
-          [&](WindowRectangle* rect) {
-            key.SetString(binding.name, Decimal(rect->left) + "," + Decimal(rect->top));
-          },
-          [&](ChargeUnitPrice unit) {
-            key.SetDword(binding.name, CSettings::ChargeUnitToRegistry(*unit.price));
-          },
-          [&](CMsnTable* table) {
-            for (std::size_t n = 0; n < table->Count() * CMsnTable::kSlots; ++n) {
-              key.SetString(ValueName(binding, n),
-                            table->GetMsn(n / CMsnTable::kSlots, n % CMsnTable::kSlots));
-            }
-          },
-      },
-      field);
+  auto text = [&](std::string_view name, std::string_view value) {
+    key.SetRespelled(RegistryValue::String(name, value));
+  };
+  auto dword = [&](std::string_view name, std::uint32_t value) {
+    key.SetRespelled(RegistryValue::Dword(name, value));
+  };
+  auto binary = [&](std::vector<std::uint8_t> bytes) {
+    key.SetRespelled(RegistryValue::Binary(binding.name, std::move(bytes)));
+  };
+  std::visit(Overloaded{
+                 [&](std::span<std::string> texts) {
+                   for (std::size_t i = 0; i < texts.size(); ++i)
+                     text(ValueName(binding, i), texts[i]);
+                 },
+                 [&](std::span<std::uint32_t> numbers) {
+                   for (std::size_t i = 0; i < numbers.size(); ++i)
+                     dword(ValueName(binding, i), numbers[i]);
+                 },
+                 [&](std::span<std::int32_t> numbers) {
+                   for (std::size_t i = 0; i < numbers.size(); ++i) {
+                     dword(ValueName(binding, i), static_cast<std::uint32_t>(numbers[i]));
+                   }
+                 },
+                 [&](WideBytes bytes) { binary(LowBytes(bytes.elements)); },
+                 [&](std::span<std::uint8_t> bytes) { binary(LowBytes(bytes)); },
+                 [&](WindowRectangle* rect) {
+                   text(binding.name, Decimal(rect->left) + "," + Decimal(rect->top));
+                 },
+                 [&](ChargeUnitPrice unit) {
+                   dword(binding.name, CSettings::ChargeUnitToRegistry(*unit.price));
+                 },
+                 [&](CMsnTable* table) {
+                   for (std::size_t n = 0; n < table->Count() * CMsnTable::kSlots; ++n) {
+                     text(ValueName(binding, n),
+                          table->GetMsn(n / CMsnTable::kSlots, n % CMsnTable::kSlots));
+                   }
+                 },
+             },
+             field);
 }
 
 bool LoadSection(CSettings& settings, const RegistryStore& registry, SettingsSection section,

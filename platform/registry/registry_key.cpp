@@ -59,11 +59,20 @@ const RegistryValue* RegistryKey::FindRaw(std::string_view rawName) const {
 }
 
 bool RegistryKey::Set(RegistryValue value) {
+  return Put(std::move(value), false);
+}
+
+bool RegistryKey::SetRespelled(RegistryValue value) {
+  return Put(std::move(value), true);
+}
+
+bool RegistryKey::Put(RegistryValue value, bool respell) {
   if (!IsStorableRegistryName(value.name)) return false;
   std::string folded = FoldRegistryName(value.name);
   auto it = positions_.find(folded);
   if (it != positions_.end()) {
     RegistryValue& existing = values_[it->second];
+    if (respell) existing.name = std::move(value.name);
     existing.type = value.type;
     existing.data = std::move(value.data);
     return true;

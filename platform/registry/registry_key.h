@@ -37,6 +37,9 @@ class RegistryKey {
   // name found there) or appends it. false for a name that a REGEDIT4 file
   // cannot hold (a line break or a zero byte); nothing is changed then.
   bool Set(RegistryValue value);
+  // Like Set, but a value found under another spelling of the name takes the
+  // given spelling, in its place: for readers that match names with case.
+  bool SetRespelled(RegistryValue value);
   bool SetString(std::string_view nameUtf8, std::string_view textUtf8);
   bool SetDword(std::string_view nameUtf8, std::uint32_t value);
   bool SetBinary(std::string_view nameUtf8, std::vector<std::uint8_t> bytes);
@@ -49,6 +52,7 @@ class RegistryKey {
   // Deleted values leave a hole until the next enumeration, so that a long run
   // of deletions does not cost a move of every later value each.
   void Compact() const;
+  bool Put(RegistryValue value, bool respell);
 
   std::string rawPath_;
   mutable std::vector<RegistryValue> values_;

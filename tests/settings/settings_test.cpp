@@ -334,6 +334,36 @@ TEST(Settings, SavingCreatesAMissingSectionKeyAndKeepsForeignValues) {
             nullptr);
 }
 
+// A hand-edited file spells a name otherwise: the value is not a setting on
+// loading (names match with case), and what is saved must be read back next time.
+TEST(Settings, ARunSavedToTheFileIsWhatTheNextRunLoads) {
+  test::TempFolder temp;
+  const std::string path = temp / "registry.reg";
+  test::WriteFile(
+      path, FromUtf8(std::string("REGEDIT4\r\n\r\n[") + CSettings::SectionKeyPath(S::kGeneral) +
+                         "]\r\n\"flags\"=dword:00000005\r\n\"INTGVNAME0\"=\"Ana\"\r\n",
+                     CodePage::Cp1252));
+  CSettings first;
+  {
+    RegistryFile file(path);
+    ASSERT_EQ(file.Load().status, RegistryFileStatus::kLoaded);
+    first.LoadAll(file.Store(), kScreen);
+    EXPECT_EQ(first.Flags, 0u);
+    EXPECT_EQ(first.IntGvName[0], "");
+    first = ExpectedFromExport();
+    first.Flags = kFlagTooltips;
+    first.IntGvName[0] = "Íñigo";
+    EXPECT_TRUE(first.SaveAll(file.Store()));
+    ASSERT_TRUE(file.Save());
+  }
+  RegistryFile file(path);
+  ASSERT_EQ(file.Load().status, RegistryFileStatus::kLoaded);
+  CSettings next;
+  EXPECT_TRUE(next.LoadAll(file.Store(), kScreen));
+  EXPECT_EQ(next, first);
+  EXPECT_EQ(file.Store().FindKey(CSettings::SectionKeyPath(S::kGeneral))->ValueCount(), 19u);
+}
+
 // One value in one section, loaded into default settings.
 CSettings LoadOne(S section, RegistryValue value) {
   RegistryStore store;
