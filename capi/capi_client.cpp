@@ -386,6 +386,15 @@ void CapiClient::Respond(CapiMessage response) {
   PutMessage(response, 0);
 }
 
+void CapiClient::SendRequest(std::uint8_t command, std::uint32_t address) {
+  CapiMessage request;
+  request.command = command;
+  request.subcommand = capi::kReq;
+  request.messageNumber = NextMessageNumber();
+  request.address = address;
+  PutMessage(request, 0);
+}
+
 // Generic connection handling: incoming calls are accepted.
 
 int CapiClient::OnConnectInd(const CapiMessage& message, CapiOutcome*) {
@@ -420,12 +429,7 @@ int CapiClient::OnConnectActiveInd(const CapiMessage& message, CapiOutcome*) {
   auto connection = connections_.FindByPlci(message.address);
   if (connection && connection->outgoing) {
     ++connectedCount_;
-    CapiMessage request;
-    request.command = capi::kConnectB3;
-    request.subcommand = capi::kReq;
-    request.messageNumber = NextMessageNumber();
-    request.address = connection->plci;
-    PutMessage(request, 0);
+    SendRequest(capi::kConnectB3, connection->plci);
   }
   return -1;
 }
@@ -445,12 +449,7 @@ int CapiClient::OnConnectB3Ind(const CapiMessage& message, CapiOutcome*) {
 int CapiClient::OnConnectB3Conf(const CapiMessage& message, CapiOutcome*) {
   auto connection = connections_.FindByNcci(message.address);
   if (message.info >= kFirstErrorInfo) {
-    CapiMessage request;
-    request.command = capi::kDisconnect;
-    request.subcommand = capi::kReq;
-    request.messageNumber = NextMessageNumber();
-    request.address = connection ? connection->plci : (message.address & 0xFFFF);
-    PutMessage(request, 0);
+    SendRequest(capi::kDisconnect, connection ? connection->plci : (message.address & 0xFFFF));
   } else if (connection) {
     connection->ncci = message.address;
     connection->state = kB3Connecting;
@@ -491,14 +490,7 @@ int CapiClient::OnDisconnectB3Ind(const CapiMessage& message, CapiOutcome*) {
   connection->ncci = 0;
   connection->state = kB3Disconnected;
   connections_.Update(*connection);
-  if (connection->outgoing) {
-    CapiMessage request;
-    request.command = capi::kDisconnect;
-    request.subcommand = capi::kReq;
-    request.messageNumber = NextMessageNumber();
-    request.address = connection->plci;
-    PutMessage(request, 0);
-  }
+  if (connection->outgoing) SendRequest(capi::kDisconnect, connection->plci);
   return -1;
 }
 

@@ -155,6 +155,8 @@ class CapiClient {
   void Publish(int result, CapiOutcome outcome, const CapiMessage& message);
   int WaitForConfirmation(const CapiMessage& request, int timeoutMs);
   void Respond(CapiMessage response);
+  // A request of the connection handling with default parameters, sent without waiting.
+  void SendRequest(std::uint8_t command, std::uint32_t address);
   CapiMessage ResponseTo(const CapiMessage& indication) const;
 
   CapiLibrary library_;

@@ -18,6 +18,20 @@ std::uint32_t Tick() {
   return GetClock().TickCount();
 }
 
+// A manufacturer message of the maker to controller 1, without data.
+CapiMessage MakerMessage(std::uint8_t subcommand, std::uint32_t function,
+                         std::uint16_t messageNumber) {
+  CapiMessage message;
+  message.command = capi::kManufacturer;
+  message.subcommand = subcommand;
+  message.messageNumber = messageNumber;
+  message.address = DeviceCapiClient::kController;
+  message.manuId = kMakerManuId;
+  message.manuClass = DeviceCapiClient::kClass;
+  message.function = function;
+  return message;
+}
+
 int ResultWord(const std::vector<std::uint8_t>& manuData) {
   if (manuData.size() < 2) return kMissingResult;
   return manuData[0] | manuData[1] << 8;
@@ -47,14 +61,7 @@ int DeviceCapiClient::Listen(std::uint32_t cipMask) {
 int DeviceCapiClient::Manufacturer(std::uint32_t function, std::uint16_t operation,
                                    const std::uint8_t* block, std::size_t blockLength,
                                    bool withBlock, std::uint16_t messageNumber) {
-  CapiMessage request;
-  request.command = capi::kManufacturer;
-  request.subcommand = capi::kReq;
-  request.messageNumber = messageNumber;
-  request.address = kController;
-  request.manuId = kMakerManuId;
-  request.manuClass = kClass;
-  request.function = function;
+  CapiMessage request = MakerMessage(capi::kReq, function, messageNumber);
   request.manuData = {static_cast<std::uint8_t>(operation & 0xFF),
                       static_cast<std::uint8_t>(operation >> 8)};
   if (withBlock) {
@@ -146,14 +153,7 @@ int DeviceCapiClient::TransparentSend(const std::uint8_t* frame, std::size_t len
 }
 
 void DeviceCapiClient::ManufacturerResponse(std::uint16_t messageNumber) {
-  CapiMessage response;
-  response.command = capi::kManufacturer;
-  response.subcommand = capi::kResp;
-  response.messageNumber = messageNumber;
-  response.address = kController;
-  response.manuId = kMakerManuId;
-  response.manuClass = kClass;
-  response.function = kTransparentFunction;
+  const CapiMessage response = MakerMessage(capi::kResp, kTransparentFunction, messageNumber);
   Trace("CAPI-response putting. msg: %d, rc: 0000, time: %d.\n", messageNumber, Tick());
   PutMessage(response, 0);
 }

@@ -25,6 +25,17 @@ Bytes Reference(_cmsg& cmsg) {
   return buffer;
 }
 
+// Our message with the header that capi_cmsg_header gives the reference.
+CapiMessage OurHeader(std::uint16_t applId, std::uint8_t command, std::uint16_t number) {
+  CapiMessage message;
+  message.applId = applId;
+  message.command = command;
+  message.subcommand = capi::kReq;
+  message.messageNumber = number;
+  message.address = 1;
+  return message;
+}
+
 // A struct as the utilities take it: the length byte, then the contents.
 struct CStruct {
   explicit CStruct(const Bytes& contents) : bytes(1, static_cast<std::uint8_t>(contents.size())) {
@@ -37,12 +48,7 @@ struct CStruct {
 TEST(CapiCodecReference, ListenRequestMatchesTheUtilities) {
   for (std::uint32_t cipMask : {0x400u, 0u}) {
     const Bytes calling = {0x00, 0x80, '1', '2', '3'};
-    CapiMessage ours;
-    ours.applId = 3;
-    ours.command = capi::kListen;
-    ours.subcommand = capi::kReq;
-    ours.messageNumber = 0xBEEF;
-    ours.address = 1;
+    CapiMessage ours = OurHeader(3, capi::kListen, 0xBEEF);
     ours.infoMask = 0x44;
     ours.cipMask = cipMask;
     ours.cipMask2 = 0;
@@ -63,12 +69,7 @@ TEST(CapiCodecReference, ListenRequestMatchesTheUtilities) {
 TEST(CapiCodecReference, ManufacturerRequestMatchesTheUtilities) {
   const Bytes dataRequests[] = {{1, 0, 0}, {3, 0, 4, 0x7E, 0xFF, 0x09, 0x7E}, {0, 0}};
   for (const Bytes& data : dataRequests) {
-    CapiMessage ours;
-    ours.applId = 2;
-    ours.command = capi::kManufacturer;
-    ours.subcommand = capi::kReq;
-    ours.messageNumber = 77;
-    ours.address = 1;
+    CapiMessage ours = OurHeader(2, capi::kManufacturer, 77);
     ours.manuId = 0x2142455A;
     ours.manuClass = 0;
     ours.function = 97;
