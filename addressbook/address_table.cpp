@@ -122,7 +122,8 @@ bool AddressTable::Close() {
     open_ = false;
     return true;
   }
-  table_->CloseIndex();
+  // The table stores its index as it closes, and keeps it (and with it tag_)
+  // when the close fails and the table stays open.
   const int rc = table_->Close();
   ResetError();
   if (rc != db::kOk) return false;
@@ -157,7 +158,12 @@ void AddressTable::WriteFields(const AddressRecord& record) {
     db::Field* field = fields_[i];
     if (field == nullptr) continue;  // a field the file does not have is not written
     std::string bytes = FromUtf8(record[kAddressFields[i].slot], page);
-    if (kAddressFields[i].scrambled) bytes = PasswordScrambler::Scramble(bytes);
+    if (kAddressFields[i].scrambled) {
+      // Scrambling reverses the text: cut it first, so that a password longer
+      // than the field keeps its beginning, as every other text does.
+      if (bytes.size() > static_cast<std::size_t>(field->Width())) bytes.resize(field->Width());
+      bytes = PasswordScrambler::Scramble(bytes);
+    }
     field->AssignBytes(bytes);
   }
 }

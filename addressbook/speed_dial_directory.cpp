@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "dialing/number_filter.h"
@@ -95,12 +96,17 @@ bool SpeedDialDirectory::Load(const std::string& path) {
 
 bool SpeedDialDirectory::Save() const {
   if (path_.empty() || foreignFile_) return false;
-  // Respect a file the user made read-only, although the rename below could replace it.
-  if (access(path_.c_str(), F_OK) == 0 && access(path_.c_str(), W_OK) != 0) return false;
-  const std::string temporary = path_ + ".tmp";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Respect a file the user made read-only (no write permission bit, which
+  // holds for root too), although the rename below could replace it.
+  struct stat info {};
+  const bool exists = stat(path_.c_str(), &info) == 0;
+  if (exists && ((info.st_mode & 0222) == 0 || access(path_.c_str(), W_OK) != 0)) return false;
+  // A temporary name of our own, so that no file of the user's is written over.
+  std::string temporary = path_ + ".tmp-XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, block_.data(), block_.size()) && fsync(fd) == 0;
+  bool ok = fchmod(fd, exists ? (info.st_mode & 07777) : 0644) == 0 &&
+            WriteAll(fd, block_.data(), block_.size()) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok) ok = rename(temporary.c_str(), path_.c_str()) == 0;
   if (!ok) unlink(temporary.c_str());

@@ -88,7 +88,8 @@ void ChargeTable::LookUpFields() {
 bool ChargeTable::Close() {
   std::lock_guard lock(mutex_);
   if (!table_) return true;
-  table_->CloseIndex();
+  // The table stores its index as it closes, and keeps it when the close
+  // fails and the table stays open.
   const int rc = table_->Close();
   context_.SetErrorCode(0);
   if (rc != db::kOk) return false;

@@ -151,6 +151,11 @@ TEST_F(AddressTableTest, PasswordIsStoredScrambledAndReadsBackUnchanged) {
   AddressRecord back;
   ASSERT_TRUE(table_.Read(1, back));
   EXPECT_EQ(back[AddressRecord::kPassword], "abc");
+  // A password longer than the field keeps its first twelve characters.
+  r[AddressRecord::kPassword] = "abcdefghijklmn";
+  ASSERT_EQ(table_.Write(1, r), AddressTable::kStored);
+  ASSERT_TRUE(table_.Read(1, back));
+  EXPECT_EQ(back[AddressRecord::kPassword], "abcdefghijkl");
 }
 
 TEST(PasswordScrambler, CodesFrom32To255ComeBackAndLowerCodesDoNot) {

@@ -138,9 +138,11 @@ TEST_F(SpeedDialFileTest, RoundTripAndCreation) {
   EXPECT_EQ(fs::file_size(path), 0u);
   first.SetNumber(0, "0301234");
   first.SetNumber(39, std::string(20, '8'));
+  WriteFile(path + ".tmp", "the user's");  // a name Save must not take for its own
   ASSERT_TRUE(first.Save());
   EXPECT_EQ(fs::file_size(path), 800u);
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(ReadFile(path + ".tmp"), "the user's");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 
   SpeedDialDirectory second;
   second.SetNumber(5, "12");  // an empty file leaves the block as it was
@@ -197,16 +199,16 @@ TEST_F(SpeedDialFileTest, FileErrors) {
 
 TEST_F(SpeedDialFileTest, ReadOnlyFileIsKept) {
   SpeedDialDirectory dir;
-  if (geteuid() == 0) GTEST_SKIP() << "permission checks do not apply to root";
   const std::string path = PathOf("readonly.hdl");
   WriteFile(path, std::string(800, '\0'));
   chmod(path.c_str(), 0444);
   ASSERT_TRUE(dir.Load(path));
   dir.SetNumber(0, "1");
-  EXPECT_FALSE(dir.Save());
+  EXPECT_FALSE(dir.Save());  // also for root: the file carries no write permission
   EXPECT_EQ(ReadFile(path), std::string(800, '\0'));
+  // Root reads a file without read permission; anybody else cannot.
   chmod(path.c_str(), 0000);
-  EXPECT_FALSE(dir.Load(path));
+  if (geteuid() != 0) EXPECT_FALSE(dir.Load(path));
 }
 
 }  // namespace
