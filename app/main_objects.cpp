@@ -4,6 +4,7 @@
 
 #include "app/message_codes.h"
 #include "app/ui_services.h"
+#include "capi/capi_transparent_link.h"
 #include "device_link/serial_port.h"
 #include "device_link/transparent_channel.h"
 #include "dialing/dial_string.h"
@@ -57,6 +58,10 @@ MainObjects::MainObjects(const Options& options)
   settings_->LoadAll(registry_.Store(), options.screen);  // the result is not needed
   if (options.adjustSettings) options.adjustSettings(*settings_, registryWasNew_);
   link_ = std::make_unique<DeviceLink>(settings_->Port, kBaudRate, kHandshake);
+  if (!capi_ && options.tryCapi) {
+    ownCapi_ = std::make_unique<CapiTransparentLink>(*link_);
+    capi_ = ownCapi_.get();
+  }
   link_->SetTransparentChannel(capi_);
   addresses_ = std::make_unique<AddressTable>();
   speedDials_ = std::make_unique<SpeedDialDirectory>();
@@ -72,6 +77,10 @@ MainObjects::~MainObjects() {
   CloseAll();
   // Deletion order: device link, address table, speed dial directory, status
   // report, charge table; then the settings reach the registry.
+  // The CAPI link refers to the device link: it goes first, after the link
+  // stopped using it.
+  link_->SetTransparentChannel(nullptr);
+  ownCapi_.reset();
   link_.reset();
   lampThread_.reset();
   addresses_.reset();

@@ -37,8 +37,12 @@ class MainObjects {
   struct Options {
     std::string registryPath = RegistryFile::DefaultPath();
     ScreenSize screen{1920, 1080};
-    TransparentChannel* capi = nullptr;  // the CAPI seam; none: serial only
-    LampDisplay* lamps = nullptr;        // where the lamp thread shows the lamps
+    // The link tries the ISDN controller's CAPI before the COM ports (the
+    // program does; the demo and most tests use the serial port only). A
+    // channel given here is used instead of the program's own CAPI link.
+    bool tryCapi = false;
+    TransparentChannel* capi = nullptr;
+    LampDisplay* lamps = nullptr;  // where the lamp thread shows the lamps
     // Runs right after the settings were loaded (the demo fixes its port);
     // registryWasNew: there was no registry file yet.
     std::function<void(CSettings&, bool registryWasNew)> adjustSettings;
@@ -107,6 +111,7 @@ class MainObjects {
   bool registryWasNew_ = false;
   DriveMapping drives_;
   TransparentChannel* capi_;
+  std::unique_ptr<TransparentChannel> ownCapi_;
   std::unique_ptr<CSettings> settings_;
   std::unique_ptr<DeviceLink> link_;
   std::unique_ptr<AddressTable> addresses_;

@@ -104,6 +104,7 @@ int CConfigApp::RunMainWindow() {
 
   MainObjects::Options options;
   options.screen = PrimaryScreen();
+  options.tryCapi = !demo;
   if (demo) {
     options.registryPath = demo->RegistryPath();
     options.adjustSettings = [](CSettings& settings, bool registryWasNew) {

@@ -13,6 +13,7 @@
 #include "resources/string_table.h"
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
+#include "tests/capi/sim_controller_library.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/recording_ui.h"
 
@@ -247,6 +248,21 @@ TEST_F(MainObjectsTest, ReportedCallsAreStoredInTheChargeTable) {
   ASSERT_EQ(objects.Charges().RecordCount(), 1);
   EXPECT_EQ(objects.Charges().SumUnits(1), 4u);
   EXPECT_EQ(objects.Charges().SumDuration(1), 75u);
+}
+
+// With an ISDN controller the program reaches the device through the CAPI
+// transparent link, without any COM port.
+TEST_F(MainObjectsTest, StartupThroughTheCapiWithoutAComPort) {
+  test::SimControllerLibrary controller(&clock_);
+  MainObjects::Options options = Options();
+  options.tryCapi = true;
+  MainObjects objects(options);
+  ASSERT_TRUE(objects.SearchTelephoneSystem());
+  EXPECT_EQ(objects.Link().LinkMode(), 5);
+  EXPECT_FALSE(objects.Settings().Version.empty());
+  EXPECT_TRUE(ui_.MessageIds().empty());
+  objects.CloseAll();
+  EXPECT_EQ(objects.Link().LinkMode(), 0);
 }
 
 TEST(MainObjectsSelfTest, MessageTable) {
