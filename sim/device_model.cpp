@@ -210,15 +210,16 @@ void DeviceModel::ProgramExchangeDiversion(std::uint8_t code, const std::vector<
 void DeviceModel::StoreConfiguration(std::uint8_t code, const std::vector<std::uint8_t>& data,
                                      Effects& fx) {
   if (data.size() != 1) return Status(fx, code, kTransmissionProblem);
-  if (data[0] == 1) {
-    permanent_ = working_;
-  } else if (data[0] == 2) {
-    permanent_ = working_ = SimConfig::Factory();
-  } else {
+  if (data[0] == 2) {
+    working_ = SimConfig::Factory();
+  } else if (data[0] != 1) {
     return Status(fx, code, kNotSupported);
   }
+  // The permanent memory changes only when it could be written: after a
+  // failed store a restart brings back what was stored before, as the file does.
   const bool stored =
-      options_.storageFile.empty() || StateFile(options_.storageFile).Store(permanent_);
+      options_.storageFile.empty() || StateFile(options_.storageFile).Store(working_);
+  if (stored) permanent_ = working_;
   if (stored && !options_.storageFile.empty()) storageStatus_ = StateFile::Status::kLoaded;
   const std::uint8_t status = stored ? kOk : kInternalError;
   fx.After(options_.storeDuration, [code, status](Effects& later) { Status(later, code, status); });

@@ -138,11 +138,17 @@ bool SimDevice::TakeRequest(std::uint8_t code, Failure** failure) {
   switch (f.mode) {
     case SimFailure::kSilent:
       return false;
-    case SimFailure::kAnswerOnNthSend:
-      // Counted per request code: sends 1..n-1 are lost, the n-th is taken.
-      if (++f.count < std::max(f.param, 1)) return false;
-      f.count = 0;
+    case SimFailure::kAnswerOnNthSend: {
+      // Counted per request code, also under the mode for every code: sends
+      // 1..n-1 are lost, the n-th is taken.
+      int& lost = f.lostSends[code];
+      if (lost + 1 < std::max(f.param, 1)) {
+        ++lost;
+        return false;
+      }
+      lost = 0;
       return true;
+    }
     default:
       return true;
   }
@@ -357,7 +363,7 @@ void SimDevice::SetFailure(int command, SimFailure mode, int param) {
   if (mode == SimFailure::kNone) {
     failures_.erase(command);
   } else {
-    failures_[command] = Failure{mode, param, 0};
+    failures_[command] = Failure{mode, param, 0, {}};
   }
 }
 

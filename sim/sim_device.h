@@ -114,7 +114,8 @@ class SimDevice {
   struct Failure {
     SimFailure mode = SimFailure::kNone;
     int param = 0;
-    int count = 0;
+    int count = 0;                          // replies garbled so far
+    std::map<std::uint8_t, int> lostSends;  // kAnswerOnNthSend: sends lost per request code
   };
   struct ReplyDamage {
     bool garble = false;

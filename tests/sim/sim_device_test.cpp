@@ -246,10 +246,20 @@ TEST_F(StoredDeviceTest, ADamagedFileGivesFactorySettingsAndStaysUntouched) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a device memory");
 }
 
-TEST_F(StoredDeviceTest, StoreThatCannotWriteRepliesInternalError) {
+TEST_F(StoredDeviceTest, StoreThatCannotWriteRepliesInternalErrorAndKeepsTheOldMemory) {
   options_.storageFile = (dir_ / "missing" / "state.bin").string();
   Start();
+  ASSERT_EQ(StatusOf(0x82, {0, 0, 0, 0}), 0);
   EXPECT_EQ(StatusOf(0x89, {1}), 2);
+  EXPECT_EQ(device_->PermanentConfig(), SimConfig::Factory());
+  ASSERT_EQ(StatusOf(0x90, {3}), 0);  // the restart reloads what was stored before
+  ASSERT_TRUE(pc_->NextWith(kRestartMessage));
+  EXPECT_THAT(Read(0x02), ElementsAre(1, 1, 1, 1));
+
+  // Factory settings still reach the working configuration.
+  ASSERT_EQ(StatusOf(0x82, {0, 0, 0, 0}), 0);
+  EXPECT_EQ(StatusOf(0x89, {2}), 2);
+  EXPECT_EQ(device_->Config(), SimConfig::Factory());
 }
 
 TEST_F(SimDeviceTest, FailureModesDecideWhichSendsAreAnswered) {
@@ -281,6 +291,22 @@ TEST_F(SimDeviceTest, FailureModesDecideWhichSendsAreAnswered) {
     EXPECT_EQ(device_->SendsReceived(0x09), c.sends);
     EXPECT_EQ(StatusOf(0x02), 0);  // other requests are not affected
   }
+}
+
+TEST_F(SimDeviceTest, NthSendForEveryCodeCountsEachCodeOnItsOwn) {
+  Start();
+  device_->SetFailure(-1, SimFailure::kAnswerOnNthSend, 2);
+  pc_->Send(0x02);  // lost: the first send of 0x02
+  pc_->Send(0x03);  // lost as well: the first send of 0x03, not the second send overall
+  EXPECT_TRUE(pc_->QuietFor(500ms));
+  pc_->Send(0x03);
+  auto reply = pc_->Next();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->code, 0x43);
+  pc_->Send(0x02);
+  reply = pc_->Next();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->code, 0x42);
 }
 
 TEST_F(SimDeviceTest, RefusedRequestDoesNothingAndShortReplyIsCut) {
