@@ -96,6 +96,7 @@ bool SimConsole::Execute(const std::string& line) {
       {"answer", {2, [&](int e) { return device_.Answer(e); }}},
       {"hangup", {2, [&](int e) { return device_.HangUp(e); }}},
       {"waiting", {3, [&](int e) { return device_.CallWaiting(e, Caller(words[2])); }}},
+      {"endwaiting", {2, [&](int e) { return device_.EndCallWaiting(e); }}},
       {"unplug", {2, [&](int e) { return device_.SetPresent(e, false); }}},
       {"plug", {2, [&](int e) { return device_.SetPresent(e, true); }}},
   };

@@ -8,7 +8,7 @@
 namespace lumo::sim {
 
 // The commands lumo-sim reads on standard input, one a line (EXT 1..4):
-//   ring EXT CALLER, answer EXT, hangup EXT, waiting EXT CALLER,
+//   ring EXT CALLER, answer EXT, hangup EXT, waiting EXT CALLER, endwaiting EXT,
 //   endcall EXT UNITS SECONDS NUMBER, unplug EXT, plug EXT, silent on|off,
 //   status, help, quit.
 // A caller may be "-" for a call without number. Every command answers with

@@ -45,6 +45,8 @@ TEST_F(SimConsoleTest, CommandsDriveTheExtensions) {
       {"ring 2 555", notNow, 1, Phase::kRinging},
       {"answer 2", done, 1, Phase::kTalkingIn},
       {"waiting 2 -", done, 1, Phase::kTalkingIn},
+      {"endwaiting 2", done, 1, Phase::kTalkingIn},
+      {"endwaiting 2", notNow, 1, Phase::kTalkingIn},
       {"endcall 2 3 60 0301234", done, 1, Phase::kIdle},
       {"hangup 2", notNow, 1, Phase::kIdle},
       {"unplug 4", done, 3, Phase::kAbsent},
