@@ -212,17 +212,18 @@ long AddressTable::RecordCount() {
 // ---- Changes ----
 
 bool AddressTable::Delete(long recno) {
-  if (!open_) return false;
-  bool ok =
-      table_->Go(recno) == db::kOk && table_->Delete() == db::kOk && table_->Flush() == db::kOk;
-  ResetError();
-  return ok;
+  return SetDeleteMark(recno, true);
 }
 
 bool AddressTable::Undelete(long recno) {
+  return SetDeleteMark(recno, false);
+}
+
+bool AddressTable::SetDeleteMark(long recno, bool deleted) {
   if (!open_) return false;
-  bool ok =
-      table_->Go(recno) == db::kOk && table_->Recall() == db::kOk && table_->Flush() == db::kOk;
+  bool ok = table_->Go(recno) == db::kOk &&
+            (deleted ? table_->Delete() : table_->Recall()) == db::kOk &&
+            table_->Flush() == db::kOk;
   ResetError();
   return ok;
 }

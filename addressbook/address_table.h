@@ -88,6 +88,7 @@ class AddressTable {
  private:
   void LookUpFields();
   void FailOpen();
+  bool SetDeleteMark(long recno, bool deleted);
   void ReadFields(AddressRecord& record) const;
   void WriteFields(const AddressRecord& record);
   // The telephone and fax numbers of every record, reduced to digits, in

@@ -283,6 +283,17 @@ int Table::Load(std::uint32_t recno) {
   return kOk;
 }
 
+int Table::LoadTagEntry(KeyIndex::Iterator it) {
+  if (it == selected_->Keys().End()) {
+    MoveToEof();
+    return kEof;
+  }
+  if (int rc = Load(it->recno); rc != kOk) return rc;
+  tagPosition_ = it;
+  tagPositionValid_ = true;
+  return kOk;
+}
+
 void Table::MoveToEof() {
   recno_ = file_->RecordCount() + 1;
   std::fill(buffer_.begin(), buffer_.end(), ' ');
@@ -292,17 +303,7 @@ void Table::MoveToEof() {
 int Table::Top() {
   if (!file_) return Fail(kErrorClosed);
   tagPositionValid_ = false;
-  if (selected_) {
-    KeyIndex::Iterator it = selected_->Keys().Begin();
-    if (it == selected_->Keys().End()) {
-      MoveToEof();
-      return kEof;
-    }
-    if (int rc = Load(it->recno); rc != kOk) return rc;
-    tagPosition_ = it;
-    tagPositionValid_ = true;
-    return kOk;
-  }
+  if (selected_) return LoadTagEntry(selected_->Keys().Begin());
   if (file_->RecordCount() == 0) {
     MoveToEof();
     return kEof;
@@ -353,18 +354,11 @@ int Table::Step(bool forward) {
     it = TagPosition(&exact);
     if (forward && exact) ++it;
   }
-  if (forward && it == keys.End()) {
-    MoveToEof();
-    return kEof;
-  }
   if (!forward) {
     if (it == keys.Begin()) return kBof;
     --it;
   }
-  if (int rc = Load(it->recno); rc != kOk) return rc;
-  tagPosition_ = it;
-  tagPositionValid_ = true;
-  return kOk;
+  return LoadTagEntry(it);
 }
 
 int Table::Skip(long count) {
@@ -402,13 +396,7 @@ int Table::Seek(std::string_view text) {
   if (!selected_) return Fail(kErrorNoTag);
   const std::string wanted(text);
   KeyIndex::Iterator it = selected_->Keys().LowerBound(wanted, 0);
-  if (it == selected_->Keys().End()) {
-    MoveToEof();
-    return kEof;
-  }
-  if (int rc = Load(it->recno); rc != kOk) return rc;
-  tagPosition_ = it;
-  tagPositionValid_ = true;
+  if (int rc = LoadTagEntry(it); rc != kOk) return rc;
   return it->key.starts_with(wanted) ? kOk : kAfter;
 }
 

@@ -117,6 +117,9 @@ class Table {
   int Fail(int code) { return context_.Fail(code); }
   int FileError(xbase::DbfFile::Status status);
   int Load(std::uint32_t recno);
+  // Loads the record of an entry of the selected tag and stands on it; past
+  // the last entry the table goes to the end (kEof).
+  int LoadTagEntry(xbase::KeyIndex::Iterator it);
   void MoveToEof();
   int Step(bool forward);
   xbase::KeyIndex::Iterator TagPosition(bool* exact);

@@ -234,22 +234,21 @@ long ChargeTable::CountCalls(int extension) const {
   return count;
 }
 
-std::uint64_t ChargeTable::SumDuration(int extension) const {
+std::uint64_t ChargeTable::Sum(int extension, unsigned ChargeRecord::*value) const {
   std::lock_guard lock(mutex_);
   std::uint64_t sum = 0;
   ForEachRecord([&](const ChargeRecord& r) {
-    if (extension == -1 || r.extension == extension) sum += r.duration;
+    if (extension == -1 || r.extension == extension) sum += r.*value;
   });
   return sum;
 }
 
+std::uint64_t ChargeTable::SumDuration(int extension) const {
+  return Sum(extension, &ChargeRecord::duration);
+}
+
 std::uint64_t ChargeTable::SumUnits(int extension) const {
-  std::lock_guard lock(mutex_);
-  std::uint64_t sum = 0;
-  ForEachRecord([&](const ChargeRecord& r) {
-    if (extension == -1 || r.extension == extension) sum += r.units;
-  });
-  return sum;
+  return Sum(extension, &ChargeRecord::units);
 }
 
 std::int64_t ChargeTable::MissingUnits(int extension) const {

@@ -88,6 +88,8 @@ class ChargeTable : public ChargeRecordSink {
   bool WriteCurrent(const ChargeRecord& record);
   template <typename Visit>
   void ForEachRecord(Visit visit) const;
+  // The total of one value over the extension's records (-1: all).
+  std::uint64_t Sum(int extension, unsigned ChargeRecord::*value) const;
 
   mutable std::mutex mutex_;
   mutable db::Context context_;  // the totals reset its error code
