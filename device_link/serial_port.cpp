@@ -100,12 +100,21 @@ void SerialPort::Open() {
     throw CPortException(CodeOf(failure->step), failure->error,
                          FailureDetail(failure->step, *path, failure->error));
   }
-  StartReader(device.Fd());  // throws 768; `device` is then released
   {
     std::lock_guard lock(WriteLock());
     device_ = std::move(device);
   }
+  // Open before the reader starts: a device message already waiting in the
+  // line is acknowledged from the reader at once, through this port.
   SetOpen(true);
+  try {
+    StartReader(device_.Fd());
+  } catch (const CPortException&) {
+    SetOpen(false);
+    std::lock_guard lock(WriteLock());
+    device_.Close();
+    throw;
+  }
 }
 
 }  // namespace lumo

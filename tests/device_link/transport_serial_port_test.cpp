@@ -207,6 +207,33 @@ TEST_F(SerialPortTest, PublishedReplyIsHandedOverOnce) {
   EXPECT_EQ(client_.Bytes(), Bytes("ab\x7e"));
 }
 
+TEST_F(SerialPortTest, BytesWaitingAtOpenMeetAnOpenPort) {
+  // A device message that waits in the line when the port opens is
+  // acknowledged from the reader at once: the port must already count as open.
+  SerialPort port(&client_, 3, 19200, 1);
+  std::atomic<int> closedAtByte{0};
+  std::atomic<int> failedWrites{0};
+  client_.SetHandler([&](std::uint8_t, std::uint8_t*, std::vector<std::uint8_t>*) {
+    if (!port.IsOpen()) ++closedAtByte;
+    std::uint8_t ack = 0x7e;
+    try {
+      port.Write(&ack, 1);
+    } catch (const CPortException&) {
+      ++failedWrites;
+    }
+    return -1;
+  });
+  constexpr int kCycles = 200;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    ASSERT_TRUE(link_.Pty().WriteMaster(Bytes("x")));
+    port.Open();
+    ASSERT_TRUE(client_.WaitForBytes(cycle + 1, kGenerous));
+    port.Close();
+  }
+  EXPECT_EQ(closedAtByte.load(), 0);
+  EXPECT_EQ(failedWrites.load(), 0);
+}
+
 TEST(SerialPortCloseTest, CloseReturnsPromptlyAndTheDeviceReopens) {
   // A slow scale, so that a Close that sat out its 3000 ms wait would show.
   ScaledClock clock(10);
