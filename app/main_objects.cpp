@@ -220,11 +220,12 @@ bool MainObjects::SearchTelephoneSystem() {
   return true;
 }
 
-bool MainObjects::ReadSpeedDials() {
+bool MainObjects::ReadSpeedDials(const std::function<void()>& fillList) {
   ShowProgress(kProgressSpeedDials, 50);
   SpeedDialList list;
   bool ok = link_->ReadSpeedDials(list);
   if (ok) speedDials_->TakeFromDevice(list.numbers);
+  if (fillList) fillList();
   ShowProgress(kProgressClose, 100);
   return ok;
 }

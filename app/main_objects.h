@@ -83,8 +83,9 @@ class MainObjects {
   // Version, VersionDate, Controller, UpdateType), read its self-test and set
   // the group-call digits. false: the program goes on without the device.
   bool SearchTelephoneSystem();
-  // Progress 22095, the speed dials from the device into the directory.
-  bool ReadSpeedDials();
+  // Progress 22095, the speed dials from the device into the directory, then
+  // fillList (the address list shows them), then the progress closes.
+  bool ReadSpeedDials(const std::function<void()>& fillList = {});
 
   // --- Shutdown ---------------------------------------------------------------
   // Exit, close box, cancel: ActiveSlot, the kept status report, WindowRect.

@@ -179,10 +179,7 @@ void CMainDlg::Initialise() {
   objects_->OpenChargeTable();
   InitialiseControls();
   statusBar_->StartClock();
-  if (objects_->SearchTelephoneSystem()) {
-    objects_->ReadSpeedDials();
-    FillAddressList();
-  }
+  if (objects_->SearchTelephoneSystem()) objects_->ReadSpeedDials([this] { FillAddressList(); });
   if (auto* dial = Control<QPushButton>(kDialButton)) dial->setFocus();
 }
 
