@@ -24,7 +24,10 @@ long long ElapsedMs(Clock::TimePoint start) {
 }
 }  // namespace
 
-// The client whose data indications go into the link's pipe.
+// The client whose data indications go into the link's pipe. It keeps the
+// client's own AcceptResult: the link's AcceptReply picks frame replies by
+// their command code, while a confirmation is recognised by its message
+// number (CapiClient::PutMessage), so forwarding would refuse every one.
 class CapiTransparentLink::LinkClient final : public DeviceCapiClient {
  public:
   explicit LinkClient(DeviceLink& link) : link_(link) {}

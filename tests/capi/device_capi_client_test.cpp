@@ -206,6 +206,38 @@ TEST_F(DeviceCapiClientTest, MissingConfirmationGivesNoResultAfterTheTimeOut) {
   EXPECT_GE(LogicalMs(start), DeviceCapiClient::kConfirmationTimeoutMs);
 }
 
+// The result of a maker's confirmation is the first word of its data; one
+// without that word, or of another class or function, answers nothing.
+TEST_F(DeviceCapiClientTest, ManufacturerConfirmationsGiveTheirResultWord) {
+  struct Case {
+    const char* name;
+    std::uint32_t manuClass;
+    std::uint32_t function;
+    Bytes data;
+    int result;
+  };
+  const Case cases[] = {
+      {"transparent channel success", 0, 97, {0, 0}, 0},
+      {"transparent channel refused", 0, 97, {0x01, 0x30, 0x55}, 0x3001},
+      {"disable success", 0, 98, {0, 0}, 0},
+      {"no result word", 0, 97, {0x01}, 0xFFFF},
+      {"empty data of a disable", 0, 98, {}, 0xFFFF},
+      {"another class", 2, 97, {0, 0}, -1},
+      {"another function", 0, 99, {0, 0}, -1},
+  };
+  for (const Case& c : cases) {
+    CapiMessage confirmation;
+    confirmation.command = capi::kManufacturer;
+    confirmation.subcommand = capi::kConf;
+    confirmation.address = 1;
+    confirmation.manuId = kMakerManuId;
+    confirmation.manuClass = c.manuClass;
+    confirmation.function = c.function;
+    confirmation.manuData = c.data;
+    EXPECT_EQ(client_.Deliver(confirmation), c.result) << c.name;
+  }
+}
+
 // Indications of the transparent channel: every one of them is answered, only
 // a well-formed data block is passed on.
 TEST_F(DeviceCapiClientTest, ManufacturerIndicationsAreAnsweredAndOnlyDataPassedOn) {
