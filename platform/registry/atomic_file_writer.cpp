@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 namespace lumo {
@@ -43,6 +44,15 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// A file kept elsewhere through a symbolic link (a folder of dotfiles) stays
+// linked: its target is replaced, not the link. A dangling link is replaced.
+std::string FollowLinks(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char target[PATH_MAX];
+  return ::realpath(path.c_str(), target) ? std::string(target) : path;
+}
+
 bool Fail(int* error, int code) {
   if (error) *error = code;
   return false;
@@ -61,7 +71,8 @@ bool AtomicFileWriter::CreateFolders(const std::string& folder, int* error) {
   return true;
 }
 
-bool AtomicFileWriter::Write(const std::string& path, std::string_view bytes, int* error) {
+bool AtomicFileWriter::Write(const std::string& linkOrPath, std::string_view bytes, int* error) {
+  const std::string path = FollowLinks(linkOrPath);
   std::string folder = FolderOf(path);
   if (!CreateFolders(folder, error)) return false;
   std::string tempPath = folder + "/." + FileNameOf(path) + ".XXXXXX";

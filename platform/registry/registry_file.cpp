@@ -120,8 +120,9 @@ bool RegistryFile::KeepBackup() {
     std::string candidate = path_ + ".bad";
     if (number > 0) candidate += "." + std::to_string(number);
     if (Exists(candidate)) continue;
-    // A hard link keeps the file without reading it (an unreadable file too).
-    if (::link(path_.c_str(), candidate.c_str()) == 0) {
+    // A hard link keeps the file without reading it (an unreadable file too);
+    // for a symbolic link, the file it leads to, which the save replaces.
+    if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       backupPath_ = candidate;
       return true;
     }

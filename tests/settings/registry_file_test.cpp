@@ -115,6 +115,29 @@ TEST(RegistryFile, AFailingWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"registry.reg"});
 }
 
+// The file is kept in another folder (dotfiles) and linked into the configuration folder.
+TEST(RegistryFile, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
+  TempFolder temp;
+  std::filesystem::create_directory(temp / "dotfiles");
+  const std::string target = temp / "dotfiles/registry.reg";
+  const std::string path = temp / "registry.reg";
+  WriteFile(target, "garbage");
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+  RegistryFile file(path);
+  EXPECT_EQ(file.Load().status, RegistryFileStatus::kNotRegedit4);
+  file.Store().CreateKey("HKEY_USERS\\Lumo")->SetDword("Port", 3);
+  ASSERT_TRUE(file.Save());
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(ReadFile(target), kSmallFile);
+  EXPECT_EQ(ReadFile(file.BackupPath()), "garbage");
+
+  file.Store().FindKey("HKEY_USERS\\Lumo")->SetDword("Port", 4);
+  ASSERT_TRUE(file.Save());
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_NE(ReadFile(target).find("dword:00000004"), std::string::npos);
+  EXPECT_EQ(FolderEntries(temp / "dotfiles"), std::vector<std::string>{"registry.reg"});
+}
+
 TEST(RegistryFile, AFolderThatCannotBeMadeFailsTheSave) {
   TempFolder temp;
   WriteFile(temp / "plain", "not a folder");
