@@ -439,5 +439,56 @@ TEST(ClosedLinkTest, RequestOnAClosedPortReportsTheDeviceNotFound) {
   }
 }
 
+// What the user is told for each request result and port failure.
+TEST(ClosedLinkTest, LinkErrorsAndPortFailuresShowTheirMessageAndTone) {
+  struct Case {
+    int result;
+    int message;  // 0: none
+    int tone;
+    bool shown;
+  };
+  const Case kResults[] = {
+      {DeviceLink::kNoReply, 10901, kToneError, true},
+      {1, 10103, kToneError, true},
+      {2, 10950, kToneError, true},
+      {3, 10101, kToneWarning, true},
+      {4, 10900, kToneError, true},
+      {255, 10905, kToneInformation, false},
+      {0, 0, 0, false},
+      {5, 0, 0, false},
+      {DeviceLink::kSendRefused, 0, 0, false},
+  };
+  DeviceLink link(1, 19200, 1);
+  for (const Case& c : kResults) {
+    RecordingUi ui;
+    EXPECT_EQ(link.ShowLinkError(c.result), c.shown) << c.result;
+    auto messages = ui.Messages();
+    if (c.message == 0) {
+      EXPECT_TRUE(messages.empty()) << c.result;
+      continue;
+    }
+    ASSERT_EQ(messages.size(), 1u) << c.result;
+    EXPECT_EQ(messages[0].id, c.message) << c.result;
+    EXPECT_EQ(messages[0].tone, c.tone) << c.result;
+  }
+
+  const Case kPortFailures[] = {
+      {CPortException::kNotOpen, 10903, kToneError, true},
+      {CPortException::kCapiSendFailed, 10900, kToneInformation, true},
+      {CPortException::kOpenFailed, 0, 0, false},
+      {CPortException::kWriteFailed, 0, 0, false},
+      {CPortException::kBuildFrameFailed, 0, 0, false},
+  };
+  for (const Case& c : kPortFailures) {
+    RecordingUi ui;
+    link.HandlePortException(CPortException(c.result));
+    auto messages = ui.Messages();
+    ASSERT_EQ(messages.size(), c.shown ? 1u : 0u) << c.result;
+    if (!c.shown) continue;
+    EXPECT_EQ(messages[0].id, c.message) << c.result;
+    EXPECT_EQ(messages[0].tone, c.tone) << c.result;
+  }
+}
+
 }  // namespace
 }  // namespace lumo
