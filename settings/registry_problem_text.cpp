@@ -7,11 +7,17 @@ namespace lumo {
 
 namespace {
 
-std::string Fill(std::string text, const std::string& first, const std::string& second = {}) {
-  for (auto [mark, value] : {std::pair{"%1", &first}, std::pair{"%2", &second}}) {
-    if (std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, *value);
+// One pass over the text, so that a "%2" inside the file name stays as it is.
+std::string Fill(std::string_view text, const std::string& first, const std::string& second) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+      out += text[++i] == '1' ? first : second;
+    } else {
+      out.push_back(text[i]);
+    }
   }
-  return text;
+  return out;
 }
 
 int TextId(RegistryFileStatus status) {

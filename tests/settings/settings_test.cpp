@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 
@@ -534,7 +535,8 @@ TEST(Settings, ChargeUnitIsStoredInTenThousandthsRoundedUp) {
 
 TEST(Settings, RegistryProblemTextNamesTheFileAndTheLine) {
   test::TempFolder temp;
-  const std::string path = temp / "registry.reg";
+  const std::string path = temp / "100%2 lumo/registry.reg";  // the file name holds a mark
+  std::filesystem::create_directory(temp / "100%2 lumo");
   test::WriteFile(path, "REGEDIT4\n[HKEY_USERS\\A]\n\"x\"=dword:zz\n");
   RegistryFile file(path);
   file.Load();
