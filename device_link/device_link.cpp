@@ -85,7 +85,11 @@ void DeviceLink::Open(bool showProgress) {
   }
 
   unsigned port = serial_->Port();
-  if (!SearchDevice(port)) throw CPortException(CPortException::kOpenFailed);
+  if (!SearchDevice(port)) {
+    if (!searchFailure_) throw CPortException(CPortException::kOpenFailed);
+    throw CPortException(CPortException::kOpenFailed, searchFailure_->LastError(),
+                         searchFailure_->Detail());
+  }
   if (showProgress) ShowProgress(kSearchingProgress, 70);
   serial_->SetPort(port);
   serial_->Open();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,9 @@ class DeviceLink : public TransportClient {
   // --- Life cycle -----------------------------------------------------------
   // Starts the indication thread, tries the CAPI transparent mode, else
   // searches the device on the COM ports (configured port first) and opens
-  // the serial port there. Throws CPortException 1 when no device answers.
+  // the serial port there. Throws CPortException 1 when no device answers;
+  // its detail names why a port could not be opened (no permission, not a
+  // serial port, ...) when that was the case.
   void Open(bool showProgress);
   // Ends the transparent mode or closes the serial port, then ends the
   // indication thread.
@@ -212,7 +215,9 @@ class DeviceLink : public TransportClient {
   bool ReadExtensionBytes(std::uint8_t code, ExtensionValues& values);
   bool WriteExtensionBytes(std::uint8_t code, const ExtensionValues& values);
   bool RunIdentify(IdentificationInfo* info, bool once);
-  bool TryPort(unsigned port, IdentificationInfo* info);
+  // configured: the port the search started with.
+  bool TryPort(unsigned port, IdentificationInfo* info, bool configured);
+  void NoteSearchFailure(const CPortException& failure, bool configured);
   void OpenThroughCapi(bool showProgress, bool& transparentOpen);
 
   // Device messages (reader thread).
@@ -237,6 +242,9 @@ class DeviceLink : public TransportClient {
   ReportedState reported_;
   std::string groupCallDigits_;
   std::atomic<ExchangeDiversionSink*> exchangeDiversionSink_{nullptr};
+  // Why the last search round opened no port, for the failure Open raises.
+  std::optional<CPortException> searchFailure_;
+  bool searchFailureFound_ = false;  // a device that exists could not be used
   ManualResetEvent restartEvent_;
   DeviceMessageObserver observer_;
 

@@ -1,6 +1,8 @@
 // Finding the telephone system on the COM ports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/serial/pseudo_terminal.h"
 #include "tests/device_link/sim_link_fixture.h"
 
@@ -98,6 +100,46 @@ TEST_F(SilentSearchTest, OpenFailsWithPortExceptionOne) {
   }
   EXPECT_FALSE(link_.Serial().IsOpen());
 }
+
+// Why no port could be used reaches the user through the failure of Open.
+struct FailureCase {
+  const char* name;
+  unsigned configured;
+  unsigned plainFile;  // a COM number linked to a file that is no serial port; 0: none
+  const char* detail;  // expected in the failure's detail ("" : the file's path)
+};
+
+class SearchFailureTest : public SimLinkFixture, public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  SearchFailureTest() : SimLinkFixture({}, GetParam().configured) {
+    device_.SetFailure(-1, sim::SimFailure::kSilent);
+    plainFile_ = pty_.DevDir() + "/notaport";
+    std::FILE* file = std::fopen(plainFile_.c_str(), "w");
+    if (file) std::fclose(file);
+    if (GetParam().plainFile != 0) pty_.LinkAlso(GetParam().plainFile, plainFile_);
+  }
+  std::string plainFile_;
+};
+
+TEST_P(SearchFailureTest, OpenNamesWhyNoPortCouldBeUsed) {
+  ui_.QueueAnswers({kResultNo});
+  try {
+    link_.Open(false);
+    FAIL() << "Open found a device";
+  } catch (const CPortException& exception) {
+    EXPECT_EQ(exception.Code(), CPortException::kOpenFailed);
+    std::string expected = *GetParam().detail ? GetParam().detail : plainFile_;
+    EXPECT_NE(exception.Detail().find(expected), std::string::npos) << exception.Detail();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchFailureTest,
+    ::testing::Values(FailureCase{"ConfiguredPortIsNoSerialPort", 1, 1, ""},
+                      // A device that is there but unusable says more than a free number.
+                      FailureCase{"OtherPortIsNoSerialPort", 5, 2, ""},
+                      FailureCase{"ConfiguredNumberUnassigned", 5, 0, "COM5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lumo
