@@ -23,7 +23,9 @@ enum class ReadOutcome { kRead, kMissing, kFailed, kTooLarge };
 
 ReadOutcome ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes,
                           int& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe in place of the file cannot hold the
+  // start-up waiting for a writer; regular files read as usual.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = errno;
     return error == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kFailed;

@@ -233,6 +233,16 @@ TEST(RegistryFile, AFolderInPlaceOfTheFileIsUnreadableAndNotReplaced) {
   EXPECT_EQ(ReadFile(path + "/inside"), "kept");
 }
 
+// Opening a named pipe for reading would wait for a writer that never comes.
+TEST(RegistryFile, ANamedPipeInPlaceOfTheFileIsUnreadableAtOnce) {
+  TempFolder temp;
+  const std::string path = temp / "registry.reg";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  RegistryFile file(path);
+  EXPECT_EQ(file.Load().status, RegistryFileStatus::kUnreadable);
+  EXPECT_EQ(file.LastLoad().error, EINVAL);
+}
+
 TEST(RegistryFile, DefaultPathFollowsTheEnvironment) {
   {
     ScopedEnv registry("LUMO_REGISTRY", "/tmp/demo/registry.reg");
