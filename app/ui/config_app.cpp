@@ -9,6 +9,7 @@
 
 #include "app/demo_environment.h"
 #include "app/event_pump_clock.h"
+#include "app/ui/help_window.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_ui_services.h"
@@ -135,6 +136,7 @@ int CConfigApp::RunMainWindow() {
     result = window.DoModal(whenUsable);
   }
   dialogs.SetMainWindow(nullptr);
+  delete HelpWindow::Instance();  // the help goes with the program
   return result;
 }
 
