@@ -56,10 +56,8 @@ void CUpdateFile::Close() {
 }
 
 bool CUpdateFile::ReadTypeLine(std::string& type) {
+  if (!SkipToNextSemicolon()) return false;
   int c;
-  while ((c = reader_.Get()) != ';') {
-    if (c < 0) return false;
-  }
   for (c = reader_.Get(); !EndsHeaderLine(c); c = reader_.Get()) {
     if (type.size() < kMaxHeaderText) type.push_back(static_cast<char>(c));
   }
@@ -74,18 +72,21 @@ bool CUpdateFile::SkipToNextSemicolon() {
   return true;
 }
 
-void CUpdateFile::ReadVersionLine(std::string& version) {
+// False only when the file cannot be read: a version cut short by a read error
+// must not pass for the file's version.
+bool CUpdateFile::ReadVersionLine(std::string& version) {
   for (int pair = 0; pair < kMaxVersionPairs; ++pair) {
     // A line end as the first character of a pair is consumed alone, so that the
     // byte after it (perhaps the ':' of the first record) stays in the body.
     int first = reader_.Get();
-    if (EndsHeaderLine(first)) return;
+    if (EndsHeaderLine(first)) return first != FileByteReader::kError;
     int second = reader_.Get();
-    if (EndsHeaderLine(second)) return;
+    if (EndsHeaderLine(second)) return second != FileByteReader::kError;
     version.push_back(static_cast<char>(first));
     version.push_back(static_cast<char>(second));
     version.push_back('.');
   }
+  return true;
 }
 
 bool CUpdateFile::ReadHeader(std::string& type, std::string& version, bool keepPosition) {
@@ -95,8 +96,8 @@ bool CUpdateFile::ReadHeader(std::string& type, std::string& version, bool keepP
   const std::uint64_t start = reader_.Tell();
   std::string rawType;
   std::string rawVersion;
-  bool found = reader_.Seek(0) && ReadTypeLine(rawType) && SkipToNextSemicolon();
-  if (found) ReadVersionLine(rawVersion);
+  const bool found = reader_.Seek(0) && ReadTypeLine(rawType) && SkipToNextSemicolon() &&
+                     ReadVersionLine(rawVersion);
   if (!found || keepPosition) reader_.Seek(start);
   if (!found) return false;
   type = ToUtf8(rawType, CodePage::Cp1252);
@@ -124,30 +125,36 @@ long CUpdateFile::VersionNumber(const std::string& version) {
          LeadingNumber(version, 6);
 }
 
+// Two hexadecimal digits, high nibble first. A read error is kReadFailed like
+// everywhere else in the body; any other character or the end is kBadHexDigit.
 int CUpdateFile::ReadHexByte() {
-  int high = HexValue(reader_.Get());
-  if (high < 0) return -1;
-  int low = HexValue(reader_.Get());
-  if (low < 0) return -1;
-  return high * 16 + low;
+  int value = 0;
+  for (int digit = 0; digit < 2; ++digit) {
+    const int c = reader_.Get();
+    if (c == FileByteReader::kError) return kReadFailed;
+    const int nibble = HexValue(c);
+    if (nibble < 0) return kBadHexDigit;
+    value = value * 16 + nibble;
+  }
+  return value;
 }
 
 // After the ':': stores L, address high, address low, type and the data bytes.
 int CUpdateFile::ReadRecord(std::vector<std::uint8_t>& buffer) {
   std::array<std::uint8_t, kMaxStoredRecord> record;
   int length = ReadHexByte();
-  if (length < 0) return kBadHexDigit;
+  if (length < 0) return length;
   record[0] = static_cast<std::uint8_t>(length);
   unsigned sum = static_cast<unsigned>(length);
   const int stored = length + 4;
   for (int i = 1; i < stored; ++i) {
     int value = ReadHexByte();
-    if (value < 0) return kBadHexDigit;
+    if (value < 0) return value;
     record[i] = static_cast<std::uint8_t>(value);
     sum += static_cast<unsigned>(value);
   }
   int checksum = ReadHexByte();
-  if (checksum < 0) return kBadHexDigit;
+  if (checksum < 0) return checksum;
   if (((sum + static_cast<unsigned>(checksum)) & 0xFF) != 0) return kBadChecksum;
   buffer.insert(buffer.end(), record.begin(), record.begin() + stored);
   return 0;

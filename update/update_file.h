@@ -83,7 +83,7 @@ class CUpdateFile {
  private:
   bool ReadTypeLine(std::string& type);
   bool SkipToNextSemicolon();
-  void ReadVersionLine(std::string& version);
+  bool ReadVersionLine(std::string& version);
   int ReadHexByte();
   int ReadRecord(std::vector<std::uint8_t>& buffer);
   int ReadMarker();
