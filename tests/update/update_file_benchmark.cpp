@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -43,9 +44,8 @@ std::string WriteRecordFile(int blocks, int records) {
   return path;
 }
 
-void BM_LoadRecordFile(benchmark::State& state) {
-  const std::string path = WriteRecordFile(4, static_cast<int>(state.range(0)));
-  const auto size = std::filesystem::file_size(path);
+// Loads the file once per iteration, reports the bytes read per second and removes it.
+void LoadRepeatedly(benchmark::State& state, const std::string& path, std::uint64_t size) {
   for (auto _ : state) {
     lumo::CUpdateFile file(path);
     if (!file.Open() || !file.LoadBlocks()) state.SkipWithError("load failed");
@@ -53,6 +53,12 @@ void BM_LoadRecordFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
   std::filesystem::remove(path);
+}
+
+void BM_LoadRecordFile(benchmark::State& state) {
+  const std::string path = WriteRecordFile(4, static_cast<int>(state.range(0)));
+  const auto size = std::filesystem::file_size(path);
+  LoadRepeatedly(state, path, static_cast<std::uint64_t>(size));
 }
 BENCHMARK(BM_LoadRecordFile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -64,13 +70,7 @@ void BM_LoadSparseFile(benchmark::State& state) {
   const off_t size = static_cast<off_t>(state.range(0)) << 20;
   if (ftruncate(fileno(out), size) != 0) state.SkipWithError("ftruncate failed");
   std::fclose(out);
-  for (auto _ : state) {
-    lumo::CUpdateFile file(path);
-    if (!file.Open() || !file.LoadBlocks()) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(file.TotalLength());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-  std::filesystem::remove(path);
+  LoadRepeatedly(state, path, static_cast<std::uint64_t>(size));
 }
 BENCHMARK(BM_LoadSparseFile)->Arg(256)->Unit(benchmark::kMillisecond);
 
