@@ -46,3 +46,13 @@ QIcon IconLibrary::ToolBarImage(int index) {
 }
 
 }  // namespace lumo
+
+namespace lumo {
+
+QIcon IconLibrary::AddressListImage(int index) {
+  static constexpr int kImages[] = {52, 51, 54, 53};
+  if (index < 0 || index > 3) return QIcon();
+  return Icon(kImages[index]);
+}
+
+}  // namespace lumo

@@ -14,6 +14,9 @@ class IconLibrary {
   static QPixmap Pixmap(int id, QSize size = QSize());
   // Image index of the tool bar strip (bitmap 101): four 16 x 16 images.
   static QIcon ToolBarImage(int index);
+  // The address list's small images by index: 0 plain address (icon 52),
+  // 1 delete mark (51), 2 speed dial (54), 3 delete mark and speed dial (53).
+  static QIcon AddressListImage(int index);
   static QString Path(int id);
 };
 

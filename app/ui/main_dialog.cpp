@@ -107,6 +107,7 @@ void CMainDlg::BuildWindow() {
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(DialogUnits::TemplateFont());
   setWindowTitle(Text(kTitleId));
+  setAttribute(Qt::WA_AlwaysShowToolTips);  // tips show even when the window is inactive
   menu_ = new MainMenu(this);
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("client"));
