@@ -27,9 +27,12 @@ Decoded DecodeAll(FrameCodec& codec, const Bytes& wire) {
     const std::uint8_t* payload = nullptr;
     std::size_t length = 99;
     auto result = codec.Decode(0, byte, &payload, &length);
-    if (result == FrameCodec::kFrameComplete) out.frames.emplace_back(payload, payload + length);
-    else if (result == FrameCodec::kFrameError) ++out.errors;
-    else EXPECT_EQ(length, 0u);
+    if (result == FrameCodec::kFrameComplete)
+      out.frames.emplace_back(payload, payload + length);
+    else if (result == FrameCodec::kFrameError)
+      ++out.errors;
+    else
+      EXPECT_EQ(length, 0u);
   }
   return out;
 }
@@ -70,8 +73,8 @@ TEST(FrameCodec, EscapedFlagInsideFrameIsData) {
   Bytes wire = EncodePayload(codec, {0xFF, 0x7E});
   // 7D 5E carries 0x7E; build a frame whose data is 7D 7E (escape then flag byte).
   std::uint16_t fcs = FrameCodec::ComputeFcs(payload.data(), 2);
-  Bytes raw = {0x7E, 0xFF, 0x7D, 0x7E, static_cast<std::uint8_t>(fcs >> 8),
-               static_cast<std::uint8_t>(fcs)};
+  Bytes raw = {
+      0x7E, 0xFF, 0x7D, 0x7E, static_cast<std::uint8_t>(fcs >> 8), static_cast<std::uint8_t>(fcs)};
   Bytes tail;
   for (std::uint8_t b : raw) tail.push_back(b);
   tail.push_back(0x7E);

@@ -8,6 +8,7 @@
 #include "device_link/pipe_port.h"
 #include "device_link/serial_port.h"
 #include "platform/clock.h"
+#include "tests/device_link/recording_sinks.h"
 #include "tests/device_link/scripted_channel.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/recording_ui.h"
@@ -199,14 +200,8 @@ TEST_F(CapiPathTest, CallWaitingPostsChangesWithTheName) {
   EXPECT_EQ(link_.LampState(3), CIndThread::kLampCallWaiting);
 }
 
-class ChargeCollector : public ChargeRecordSink {
- public:
-  void OnChargeRecord(const ReportedCharge& charge) override { records.push_back(charge); }
-  std::vector<ReportedCharge> records;  // indication thread only; read after Sync
-};
-
 TEST_F(CapiPathTest, ChargeRecordReachesTheChargeTable) {
-  ChargeCollector table;
+  test::RecordingChargeSink table;
   link_.SetChargeRecordSink(&table);
   OpenLink();
   std::vector<std::uint8_t> record(32, 0);
@@ -219,26 +214,17 @@ TEST_F(CapiPathTest, ChargeRecordReachesTheChargeTable) {
   record[29] = 1;
   channel_.Feed(0xA3, record);
   Sync();
-  ASSERT_EQ(table.records.size(), 1u);
-  EXPECT_EQ(table.records[0].units, 300);
-  EXPECT_EQ(table.records[0].localTime.tm_year + 1900, 1999);
+  ASSERT_EQ(table.Records().size(), 1u);
+  EXPECT_EQ(table.Records()[0].units, 300);
+  EXPECT_EQ(table.Records()[0].localTime.tm_year + 1900, 1999);
   EXPECT_EQ(ui_.PostedMessages().back().message, kMsgChargeRecordAdded);
   link_.Close();
   link_.SetChargeRecordSink(nullptr);
 }
 
-class DiversionPage : public ExchangeDiversionSink {
- public:
-  void OnDiversionEntry(const std::string& msn, const std::string& destination, std::uint8_t,
-                        std::uint8_t kind) override {
-    entries.push_back(std::to_string(kind) + ":" + msn + ">" + destination);
-  }
-  std::vector<std::string> entries;
-};
-
 TEST_F(CapiPathTest, ExchangeDiversionsGoToThePageThatAsked) {
   OpenLink();
-  DiversionPage page;
+  test::RecordingDiversionPage page;
   channel_.SetResponder([](ScriptedChannel& far, const SentFrame& frame) {
     if (frame.code != 0x08) return;
     far.Feed(0x48, {0});
@@ -250,12 +236,12 @@ TEST_F(CapiPathTest, ExchangeDiversionsGoToThePageThatAsked) {
   });
   EXPECT_TRUE(link_.RequestExchangeDiversions(&page));
   Sync();
-  EXPECT_EQ(page.entries, (std::vector<std::string>{"1:7>8"}));
+  EXPECT_EQ(page.Entries(), (std::vector<std::string>{"7>8:0/1"}));
   link_.ReleaseExchangeDiversionSink(&page);
   std::vector<std::uint8_t> late(44, 0);
   channel_.Feed(0xA5, late);  // the page has gone: dropped
   Sync();
-  EXPECT_EQ(page.entries.size(), 1u);
+  EXPECT_EQ(page.Entries().size(), 1u);
 }
 
 TEST_F(CapiPathTest, FailedCapiSendIsATransmissionProblem) {

@@ -7,11 +7,14 @@
 #include "device_link/ind_thread.h"
 #include "platform/clock.h"
 #include "resources/string_table.h"
+#include "tests/device_link/recording_sinks.h"
 #include "tests/support/recording_ui.h"
 
 namespace lumo {
 namespace {
 
+using test::RecordingChargeSink;
+using test::RecordingDiversionPage;
 using test::RecordingUi;
 constexpr Clock::Duration kIdleWait{5000};
 
@@ -25,26 +28,6 @@ class CountingLamps : public LampThreadControl {
   std::atomic<int> starts{0};
   std::atomic<int> stops{0};
   Clock::Duration lastWait{0};
-};
-
-class CollectingCharges : public ChargeRecordSink {
- public:
-  void OnChargeRecord(const ReportedCharge& charge) override {
-    std::lock_guard lock(mutex);
-    records.push_back(charge);
-  }
-  std::mutex mutex;
-  std::vector<ReportedCharge> records;
-};
-
-class CollectingDiversions : public ExchangeDiversionSink {
- public:
-  void OnDiversionEntry(const std::string& msn, const std::string& destination, std::uint8_t byte1,
-                        std::uint8_t kind) override {
-    entries.push_back(msn + ">" + destination + ":" + std::to_string(byte1) + "/" +
-                      std::to_string(kind));
-  }
-  std::vector<std::string> entries;
 };
 
 class IndThreadTest : public ::testing::Test {
@@ -137,12 +120,12 @@ TEST_F(IndThreadTest, ChargeRecordsGoToTheTableThenTheOverviewIsTold) {
   Settle();
   EXPECT_TRUE(ui_.PostedMessages().empty());
 
-  CollectingCharges table;
+  RecordingChargeSink table;
   thread_.SetChargeRecordSink(&table);
   thread_.PostChargeRecord(charge);
   Settle();
-  ASSERT_EQ(table.records.size(), 1u);
-  EXPECT_EQ(table.records[0].units, 12);
+  ASSERT_EQ(table.Records().size(), 1u);
+  EXPECT_EQ(table.Records()[0].units, 12);
   auto posted = ui_.PostedMessages();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].message, kMsgChargeRecordAdded);
@@ -150,8 +133,8 @@ TEST_F(IndThreadTest, ChargeRecordsGoToTheTableThenTheOverviewIsTold) {
 }
 
 TEST_F(IndThreadTest, DiversionEntriesReachOnlyThePageThatAskedWhileItIsThere) {
-  CollectingDiversions page;
-  CollectingDiversions gone;
+  RecordingDiversionPage page;
+  RecordingDiversionPage gone;
   thread_.SetExchangeDiversionSink(&page);
   thread_.PostDiversionEntry({2, 5, "111", "222"}, &page);
   thread_.PostDiversionEntry({0, 0, "333", ""}, nullptr);
@@ -160,8 +143,8 @@ TEST_F(IndThreadTest, DiversionEntriesReachOnlyThePageThatAskedWhileItIsThere) {
   thread_.SetExchangeDiversionSink(nullptr);
   thread_.PostDiversionEntry({1, 0, "666", "7"}, &page);
   Settle();
-  EXPECT_EQ(page.entries, (std::vector<std::string>{"111>222:5/2"}));
-  EXPECT_TRUE(gone.entries.empty());
+  EXPECT_EQ(page.Entries(), (std::vector<std::string>{"111>222:5/2"}));
+  EXPECT_TRUE(gone.Entries().empty());
 }
 
 TEST_F(IndThreadTest, LampThreadStartsOnceAndStopsWithTheThread) {

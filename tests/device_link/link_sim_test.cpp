@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/device_link/recording_sinks.h"
 #include "tests/device_link/sim_link_fixture.h"
 
 namespace lumo {
@@ -32,7 +33,9 @@ struct RetryCase {
 };
 
 // Keeps the case's name (not its bytes, which hold addresses) in test listings.
-void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RetryCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 bool ReadLines(DeviceLink& link) {
   ExtensionValues values{};
@@ -331,18 +334,8 @@ TEST_F(SimLinkTest, UpdateBlocksReachTheDevice) {
 
 // --- What the device reports by itself ------------------------------------------------
 
-class ChargeTable : public ChargeRecordSink {
- public:
-  void OnChargeRecord(const ReportedCharge& charge) override {
-    std::lock_guard lock(mutex);
-    records.push_back(charge);
-  }
-  std::mutex mutex;
-  std::vector<ReportedCharge> records;
-};
-
 TEST_F(SimLinkTest, IncomingCallLightsTheLampAndEndsWithAChargeRecord) {
-  ChargeTable table;
+  test::RecordingChargeSink table;
   link_.SetChargeRecordSink(&table);
   // The table must not go while the indication thread may still reach it.
   struct Detach {
@@ -352,10 +345,7 @@ TEST_F(SimLinkTest, IncomingCallLightsTheLampAndEndsWithAChargeRecord) {
       link.SetChargeRecordSink(nullptr);
     }
   } detach{link_};
-  auto recorded = [&] {
-    std::lock_guard lock(table.mutex);
-    return table.records.size();
-  };
+  auto recorded = [&] { return table.Records().size(); };
   auto announced = [&] {
     for (const auto& posted : ui_.PostedMessages()) {
       if (posted.message == kMsgCallStateChanged && posted.extension == 1 &&
@@ -375,12 +365,10 @@ TEST_F(SimLinkTest, IncomingCallLightsTheLampAndEndsWithAChargeRecord) {
   ASSERT_TRUE(device_.Answer(1));
   ASSERT_TRUE(device_.EndCall(1, 12, 90, "0301234"));
   ASSERT_TRUE(WaitUntil([&] { return recorded() == 1; }));
-  {
-    std::lock_guard lock(table.mutex);
-    EXPECT_EQ(table.records[0].extension, 1);
-    EXPECT_EQ(table.records[0].units, 12);
-    EXPECT_EQ(table.records[0].duration, 90);
-  }
+  std::vector<ReportedCharge> records = table.Records();
+  EXPECT_EQ(records[0].extension, 1);
+  EXPECT_EQ(records[0].units, 12);
+  EXPECT_EQ(records[0].duration, 90);
   EXPECT_TRUE(WaitUntil([&] { return link_.LampState(1) == CIndThread::kLampIdle; }));
   ChargeCounters counters;
   ASSERT_TRUE(link_.ReadChargeCounters(counters));

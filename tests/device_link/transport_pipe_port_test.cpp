@@ -66,18 +66,8 @@ TEST_F(PipePortTest, ClosedPortRefusesCloseAndFeed) {
   PipePort port(&client_);
   std::uint8_t byte = 1;
   for (int round = 0; round < 2; ++round) {  // never opened, then opened and closed
-    try {
-      port.Close();
-      ADD_FAILURE() << "Close on a closed port";
-    } catch (const CPortException& e) {
-      EXPECT_EQ(e.Code(), CPortException::kNotOpen);
-    }
-    try {
-      port.Feed(&byte, 1);
-      ADD_FAILURE() << "Feed on a closed port";
-    } catch (const CPortException& e) {
-      EXPECT_EQ(e.Code(), CPortException::kNotOpen);
-    }
+    EXPECT_EQ(test::PortErrorCode([&] { port.Close(); }), CPortException::kNotOpen);
+    EXPECT_EQ(test::PortErrorCode([&] { port.Feed(&byte, 1); }), CPortException::kNotOpen);
     port.Open();
     port.Close();
     EXPECT_EQ(port.WriteEnd(), -1);

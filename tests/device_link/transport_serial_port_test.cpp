@@ -163,18 +163,8 @@ TEST_F(SerialPortTest, OperationsOnAClosedPortRaiseNotOpen) {
   SerialPort port(&client_, 3, 19200, 1);
   std::uint8_t byte = 0x7e;
   for (int round = 0; round < 2; ++round) {  // never opened, then opened and closed
-    try {
-      port.Close();
-      ADD_FAILURE() << "Close on a closed port";
-    } catch (const CPortException& e) {
-      EXPECT_EQ(e.Code(), CPortException::kNotOpen);
-    }
-    try {
-      port.Write(&byte, 1);
-      ADD_FAILURE() << "Write on a closed port";
-    } catch (const CPortException& e) {
-      EXPECT_EQ(e.Code(), CPortException::kNotOpen);
-    }
+    EXPECT_EQ(test::PortErrorCode([&] { port.Close(); }), CPortException::kNotOpen);
+    EXPECT_EQ(test::PortErrorCode([&] { port.Write(&byte, 1); }), CPortException::kNotOpen);
     port.Open();
     port.Close();
   }

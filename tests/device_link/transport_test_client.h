@@ -58,6 +58,17 @@ inline int OpenDescriptorCount() {
   return count;
 }
 
+// The code of the CPortException that action raises; 0 when it raises none.
+template <typename Action>
+int PortErrorCode(Action&& action) {
+  try {
+    action();
+  } catch (const CPortException& e) {
+    return e.Code();
+  }
+  return 0;
+}
+
 inline std::vector<std::uint8_t> Bytes(const char* text) {
   std::vector<std::uint8_t> bytes;
   for (const char* p = text; *p != '\0'; ++p) bytes.push_back(static_cast<std::uint8_t>(*p));
