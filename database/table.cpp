@@ -189,8 +189,7 @@ bool Table::AdoptStoredOrder(Tag& tag, const std::vector<std::uint32_t>& order) 
 
 bool Table::IndexStorable(const std::string& indexPath) const {
   if (file_->ReadOnly()) return false;
-  IndexFile::Contents ignored;
-  return IndexFile::Read(indexPath, &ignored) != IndexFile::Status::kForeign;
+  return IndexFile::Identify(indexPath) != IndexFile::Status::kForeign;
 }
 
 Index* Table::CreateIndex(const TagInfo& info) {
@@ -227,7 +226,8 @@ Index* Table::OpenIndex() {
   }
   const std::string path = IndexFile::PathFor(path_);
   IndexFile::Contents contents;
-  if (IndexFile::Read(path, &contents) != IndexFile::Status::kOurs) {
+  // An index holds at most one entry per record.
+  if (IndexFile::Read(path, &contents, file_->RecordCount()) != IndexFile::Status::kOurs) {
     Fail(kErrorOpen);
     return nullptr;
   }

@@ -20,9 +20,6 @@ constexpr char kMagic[8] = {'L', 'U', 'M', 'O', 'I', 'D', 'X', '1'};
 constexpr std::size_t kNameField = 11;
 constexpr std::size_t kFixedPart = 54;  // up to the filter text
 constexpr std::size_t kTrailer = 8;
-// An index of a table with the largest possible record count, and a little more.
-constexpr std::uint64_t kMaxIndexBytes = 4ull * UINT32_MAX + 0x20000;
-
 std::uint64_t Fnv1a(const std::uint8_t* p, std::size_t n) {
   std::uint64_t h = 1469598103934665603ull;
   for (std::size_t i = 0; i < n; ++i) {
@@ -48,17 +45,28 @@ bool HasMagic(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= sizeof kMagic && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0;
 }
 
-// Reads the whole file; false when it cannot be read.
-bool Slurp(int fd, std::vector<std::uint8_t>* bytes) {
+// The largest file of ours that can hold maxEntries record numbers.
+std::uint64_t MaxIndexBytes(std::uint32_t maxEntries) {
+  return kFixedPart + 0xFFFF + 4 + 4ull * maxEntries + kTrailer;
+}
+
+// Opens the file and tells whose it is from its magic alone, so that a large
+// file of another kind is never read whole. *fd stays open for kOurs.
+IndexFile::Status OpenAndIdentify(const std::string& path, int* fd, std::uint64_t* size) {
+  *fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (*fd < 0) return errno == ENOENT ? IndexFile::Status::kAbsent : IndexFile::Status::kForeign;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxIndexBytes) {
-    // Far too large for an index of ours: only its start decides whose it is.
-    bytes->resize(sizeof kMagic);
-  } else {
-    bytes->resize(static_cast<std::size_t>(st.st_size));
+  std::vector<std::uint8_t> magic(sizeof kMagic);
+  // What cannot be read cannot be shown to be ours: leave it alone.
+  if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) < sizeof kMagic ||
+      !ReadAt(*fd, magic.data(), magic.size(), 0) || !HasMagic(magic)) {
+    ::close(*fd);
+    *fd = -1;
+    return IndexFile::Status::kForeign;
   }
-  return ReadAt(fd, bytes->data(), bytes->size(), 0);
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return IndexFile::Status::kOurs;
 }
 
 }  // namespace
@@ -128,21 +136,33 @@ IndexFile::Status IndexFile::Decode(const std::vector<std::uint8_t>& bytes, Cont
   return Status::kOurs;
 }
 
-IndexFile::Status IndexFile::Read(const std::string& path, Contents* contents) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? Status::kAbsent : Status::kForeign;
-  std::vector<std::uint8_t> bytes;
-  bool read = Slurp(fd, &bytes);
+IndexFile::Status IndexFile::Identify(const std::string& path) {
+  int fd = -1;
+  std::uint64_t size = 0;
+  Status status = OpenAndIdentify(path, &fd, &size);
+  if (fd >= 0) ::close(fd);
+  return status;
+}
+
+IndexFile::Status IndexFile::Read(const std::string& path, Contents* contents,
+                                  std::uint32_t maxEntries) {
+  int fd = -1;
+  std::uint64_t size = 0;
+  Status status = OpenAndIdentify(path, &fd, &size);
+  if (status != Status::kOurs) return status;
+  // Ours, but larger than any index of the table: not worth reading.
+  if (size > MaxIndexBytes(maxEntries)) {
+    ::close(fd);
+    return Status::kDamaged;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  const bool read = ReadAt(fd, bytes.data(), bytes.size(), 0);
   ::close(fd);
-  // What cannot be read cannot be shown to be ours: leave it alone.
-  if (!read) return Status::kForeign;
-  return Decode(bytes, contents);
+  return read ? Decode(bytes, contents) : Status::kDamaged;
 }
 
 bool IndexFile::Write(const std::string& path, const Contents& contents) {
-  Contents existing;
-  Status status = Read(path, &existing);
-  if (status == Status::kForeign) return false;
+  if (Identify(path) == Status::kForeign) return false;
   std::string tempPath;
   int fd = CreateSiblingTemp(path, &tempPath);
   if (fd < 0) return false;

@@ -47,7 +47,14 @@ class IndexFile {
   // name gets ".lumoidx" appended.
   static std::string PathFor(const std::string& tablePath);
 
-  static Status Read(const std::string& path, Contents* contents);
+  // Whose file the name holds, from its first bytes: kAbsent, kForeign, or
+  // kOurs for a file with our magic (whether or not the rest checks out).
+  static Status Identify(const std::string& path);
+  // Reads and checks the whole file. A file of ours larger than an index of
+  // maxEntries record numbers can be is kDamaged without being read; a file
+  // of another kind is kForeign after its first bytes.
+  static Status Read(const std::string& path, Contents* contents,
+                     std::uint32_t maxEntries = UINT32_MAX);
   // Writes (through a temporary file and a rename) unless a file of another
   // format has that name. Returns false when nothing was written.
   static bool Write(const std::string& path, const Contents& contents);

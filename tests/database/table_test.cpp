@@ -1,6 +1,7 @@
 #include "database/table.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +224,44 @@ TEST_F(TableTest, FileOfAnotherFormatUnderTheIndexNameIsNeverTouched) {
   table = Reopen();
   EXPECT_EQ(table->OpenIndex(), nullptr);
   EXPECT_EQ(context_.ErrorCode(), kErrorOpen);
+}
+
+// A large file under the index's name (sparse here) is told apart by its
+// first bytes: neither read whole (which would cost its size in memory) nor
+// written over when it is not ours.
+TEST_F(TableTest, LargeFileUnderTheIndexNameIsNotReadWhole) {
+  constexpr off_t kSize = off_t{3} << 30;
+  auto makeSparse = [&](const std::string& start) {
+    WriteWholeFile(indexPath_, start);
+    ASSERT_EQ(::truncate(indexPath_.c_str(), kSize), 0);
+  };
+  auto maxRssKb = [] {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  const long rssBefore = maxRssKb();
+
+  makeSparse("not an index of ours");
+  auto table = CreateWith({"Bert", "Anna"}, true);
+  EXPECT_FALSE(table->OpenedIndex()->Stored());
+  ASSERT_EQ(table->Close(), kOk);
+  table = Reopen();
+  EXPECT_EQ(table->OpenIndex(), nullptr);
+  EXPECT_EQ(context_.ErrorCode(), kErrorOpen);
+  EXPECT_EQ(std::filesystem::file_size(indexPath_), static_cast<std::uintmax_t>(kSize));
+  table.reset();
+
+  // Ours by its magic but far larger than an index of two records: replaced.
+  makeSparse("LUMOIDX1");
+  context_.SetErrorCode(0);
+  table = Reopen();
+  EXPECT_EQ(table->OpenIndex(), nullptr);
+  ASSERT_NE(table->CreateIndex(NameTag(true)), nullptr);
+  EXPECT_TRUE(table->OpenedIndex()->Stored());
+  EXPECT_LT(std::filesystem::file_size(indexPath_), 1000u);
+
+  EXPECT_LT(maxRssKb() - rssBefore, 256 * 1024);
 }
 
 TEST_F(TableTest, UniqueIndexOverRepeatedKeysKeepsTheFirstRecordOfEach) {
