@@ -606,6 +606,17 @@ TEST_F(SimDeviceTest, ExchangeDiversionsAreReportedOneByOneAfterTheRequest) {
   EXPECT_EQ(device_->ExchangeDiversionEntries().size(), 1u);
 }
 
+TEST_F(SimDeviceTest, OverlongIdentificationTextIsCutToFitOneFrame) {
+  Start();
+  device_->SetIdentificationText("$Version: 9.9$End: " + std::string(3000, 'x'));
+  auto reply = pc_->Request(0x09);
+  ASSERT_TRUE(reply);
+  ASSERT_LE(reply->data.size(), FrameCodec::kMaxFrameData);
+  EXPECT_EQ(reply->data.back(), 0);  // still NUL-terminated
+  EXPECT_THAT(std::string(reply->data.begin() + 1, reply->data.end()),
+              ::testing::StartsWith("$Version: 9.9$End: xxx"));
+}
+
 TEST_F(SimDeviceTest, ServiceTestsAndSelfTestAnswer) {
   options_.selfTestCode = 5;
   Start();

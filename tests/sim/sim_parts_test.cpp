@@ -1,5 +1,6 @@
 // The pieces of the simulated device that keep state across calls: the charge
-// counters with their months and the permanent-memory file.
+// counters with their months, the exchange's diversions, the update records
+// and the permanent-memory file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <fstream>
 
 #include "sim/byte_fields.h"
+#include "sim/device_model.h"
+#include "sim/exchange_diversions.h"
 #include "sim/sim_charges.h"
 #include "sim/state_file.h"
 
@@ -40,6 +43,34 @@ TEST(SimChargesTest, MonthsRollOverAsTheDeviceClockMoves) {
   charges.MoveTo({2027, 1, 1});  // more than a year without calls
   EXPECT_EQ(charges.MonthUnits(2, 3), 0u);
   EXPECT_EQ(charges.Units(2), 2u);  // the unit counters run on until cleared
+}
+
+TEST(ExchangeDiversionsTest, TheExchangeKeepsDiversionsForAtMostTenMsns) {
+  ExchangeDiversions exchange;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(exchange.Program(0, "10" + std::to_string(i), "999"));
+  }
+  EXPECT_FALSE(exchange.Program(0, "110", "999"));  // an eleventh MSN
+  EXPECT_TRUE(exchange.Program(2, "105", "888"));   // another kind of a known MSN
+  EXPECT_TRUE(exchange.Program(0, "", "777"));      // the one for all MSNs
+  EXPECT_FALSE(exchange.Program(3, "101", "999"));  // no such kind
+  ASSERT_TRUE(exchange.Program(0, "100", ""));      // cancelling frees the MSN
+  EXPECT_TRUE(exchange.Program(0, "110", "999"));
+  EXPECT_EQ(exchange.Active().size(), 12u);
+  EXPECT_EQ(exchange.Active().front(), (ExchangeDiversions::Entry{"", 0, "777"}));
+}
+
+TEST(DeviceModelTest, UpdateRecordsBeyondTheFlashAreCountedNotKept) {
+  DeviceModel model{SimOptions{}};
+  const std::vector<std::uint8_t> record(1 << 20, 0x55);  // 1 MB
+  for (int i = 0; i < 10; ++i) {
+    Effects fx;
+    model.HandleRequest(0x91, record, fx);
+    ASSERT_TRUE(fx.reply);
+    EXPECT_EQ(fx.reply->data, std::vector<std::uint8_t>{0});
+  }
+  EXPECT_EQ(model.UpdateRecordCount(), 10u);
+  EXPECT_EQ(model.UpdateRecords().size(), DeviceModel::kMaxUpdateBytes / record.size());
 }
 
 class StateFileTest : public ::testing::Test {
