@@ -50,8 +50,8 @@ class CUpdateFile {
 
   // Reads the header from the start of the file: the device type and the version
   // text (UTF-8, from the file's Windows code page; at most 30 file characters each).
-  // True when both lines were found. With keepPosition, or on failure, the file
-  // position is restored; otherwise it stays just behind the version line.
+  // True when both lines were found (a read error fails it). With keepPosition, or on failure, the
+  // file position is restored; otherwise it stays just behind the version line.
   bool ReadHeader(std::string& type, std::string& version, bool keepPosition);
   // The header's device type equals the text exactly (the position is kept).
   bool IsType(const std::string& type);
