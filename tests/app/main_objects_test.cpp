@@ -162,8 +162,13 @@ TEST_F(MainObjectsTest, WithoutADeviceTheSearchAsksAgainThenReportsDeviceNotFoun
   ui_.SetDefaultAnswer(kResultNo);
   MainObjects objects(Options());
   EXPECT_FALSE(objects.SearchTelephoneSystem());
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10003, 10903}));
-  EXPECT_EQ(ui_.Messages()[1].tone, kToneError);
+  // 10903 comes with its texts: the port's detail follows the explanation.
+  auto messages = ui_.Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].id, 10003);
+  EXPECT_EQ(messages[1].text, LoadString(10903));
+  EXPECT_EQ(messages[1].tone, kToneError);
+  EXPECT_EQ(messages[1].buttons, kButtonsOk);
   EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
   EXPECT_EQ(objects.Settings().Controller, "");
   // The rest of the program still works: the report takes lines.

@@ -54,8 +54,13 @@ class MainWindowTest : public ::testing::Test {
     ports_ = std::make_unique<test::PtyLink>(7);
     dialogs_.SetMessageHook([this](CMessageDlg& dialog) {
       std::lock_guard lock(mutex_);
-      messages_.push_back(dialog.StringId());
-      return dialog.StringId() == 10003 ? kResultNo : kResultOk;
+      // A message shown with its texts (10903 with the port's detail) counts
+      // by its short text.
+      int id = dialog.StringId();
+      if (id < 0 && dialog.ShortText() == Text(10903)) id = 10903;
+      messages_.push_back(id);
+      explanations_.push_back(dialog.findChild<QLabel*>("1702")->text());
+      return id == 10003 ? kResultNo : kResultOk;
     });
   }
   ~MainWindowTest() override {
@@ -125,6 +130,7 @@ class MainWindowTest : public ::testing::Test {
   fs::path dir_;
   std::mutex mutex_;
   std::vector<int> messages_;
+  QStringList explanations_;
   std::vector<std::string> dialled_;
   std::unique_ptr<test::PtyLink> ports_;
   std::unique_ptr<sim::SimDevice> device_;
@@ -135,6 +141,9 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, WithoutADeviceTheStartReports10903AndTheWindowStaysUsable) {
   OpenWindow();
   EXPECT_EQ(Messages(), (std::vector<int>{10003, 10903}));
+  // The explanation names why the configured port gave nothing.
+  EXPECT_TRUE(explanations_.back().startsWith(Text(11903)));
+  EXPECT_TRUE(explanations_.back().contains(QStringLiteral("COM2"))) << ToStd(explanations_.back());
   EXPECT_EQ(dialogs_.ProgressWindow(), nullptr);
   EXPECT_TRUE(window_->isVisible());
   EXPECT_EQ(window_->windowTitle(), Text(30601));
