@@ -16,6 +16,14 @@
 #include "temp_folder.h"
 
 namespace lumo {
+
+// A failing comparison shows the settings as the file would hold them.
+void PrintTo(const CSettings& settings, std::ostream* out) {
+  RegistryStore store;
+  settings.SaveAll(store);
+  *out << "\n" << ToUtf8(Regedit4Writer::Write(store), CodePage::Cp1252);
+}
+
 namespace {
 
 using S = SettingsSection;
