@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,7 +77,8 @@ void PtySimulator::ReaderLoop() {
 }
 
 void PtySimulator::WaitForPeer() {
-  if (peerSeen_) {
+  const bool wrote = wroteToPeer_.exchange(false);
+  if (peerSeen_ || wrote) {
     peerSeen_ = false;
     DiscardUndelivered();
   }
@@ -90,6 +92,10 @@ void PtySimulator::DiscardUndelivered() {
   std::lock_guard<std::mutex> lock(peerMutex_);
   int fd = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
+  int unread = 0;
+  if (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) {
+    bytesDiscarded_ += static_cast<std::uint64_t>(unread);
+  }
   ::tcflush(fd, TCIFLUSH);
   ::close(fd);
 }
@@ -132,6 +138,7 @@ void PtySimulator::WriteChunk(const std::uint8_t* bytes, std::size_t length) {
     ::poll(fds, 2, RealMs(Clock::Duration(50)));
   }
   bytesSent_ += done;
+  if (done > 0) wroteToPeer_ = true;
   if (done < length) {
     bytesDropped_ += length - done;
     Trace("sim: %zu bytes for the PC lost (nobody reads the port)\n", length - done);

@@ -33,6 +33,8 @@ class PtySimulator {
   std::uint64_t BytesReceived() const { return bytesReceived_.load(); }
   std::uint64_t BytesSent() const { return bytesSent_.load(); }
   std::uint64_t BytesDropped() const { return bytesDropped_.load(); }
+  // Written to the port but still unread when the program closed it.
+  std::uint64_t BytesDiscarded() const { return bytesDiscarded_.load(); }
 
  private:
   void ReaderLoop();
@@ -51,12 +53,16 @@ class PtySimulator {
   // slave itself for a moment, and a write meanwhile would take that for the
   // program and stay behind as stale bytes.
   std::mutex peerMutex_;
-  bool peerSeen_ = false;  // reader thread only
+  bool peerSeen_ = false;  // reader thread only: the program sent bytes
+  // Bytes went to the program since the last discard: some may still wait
+  // unread, even if the program never sent anything.
+  std::atomic<bool> wroteToPeer_{false};
   LinePacer inPacer_;
   LinePacer outPacer_;  // under the device's output lock
   std::atomic<std::uint64_t> bytesReceived_{0};
   std::atomic<std::uint64_t> bytesSent_{0};
   std::atomic<std::uint64_t> bytesDropped_{0};
+  std::atomic<std::uint64_t> bytesDiscarded_{0};
   std::thread reader_;
 };
 

@@ -145,5 +145,25 @@ TEST_F(PtySimulatorTest, OutputWhileThePortIsClosedIsLostNotDeliveredLater) {
   EXPECT_EQ(reply->code, 0x42);
 }
 
+TEST_F(PtySimulatorTest, OutputLeftUnreadWhenThePortClosesIsNotDeliveredLater) {
+  SimOptions options;
+  options.messageSends = 1;
+  SimDevice device(options);
+  PtySimulator pty(device);
+  {
+    PortClient port(pty.SlavePath());
+    ASSERT_TRUE(port.IsOpen());
+    device.SendRaw(0xA4, {});  // the program neither reads it nor sends anything
+    ASSERT_TRUE(device.WaitIdle(60000ms));
+    ASSERT_GT(pty.BytesSent(), 0u);
+  }
+  Clock& clock = GetClock();
+  const Clock::TimePoint giveUp = clock.Now() + 60000ms;
+  while (pty.BytesDiscarded() == 0 && clock.Now() < giveUp) clock.SleepFor(10ms);
+  EXPECT_EQ(pty.BytesDiscarded(), pty.BytesSent());
+  PortClient again(pty.SlavePath());
+  EXPECT_FALSE(again.Read(1000ms));
+}
+
 }  // namespace
 }  // namespace lumo::sim
