@@ -19,6 +19,15 @@ constexpr std::array<std::uint16_t, 256> MakeFcsTable() {
 
 constexpr std::array<std::uint16_t, 256> kFcsTable = MakeFcsTable();
 
+// Flag, escape, XON and XOFF travel escaped.
+constexpr std::array<bool, 256> MakeEscapeTable() {
+  std::array<bool, 256> table{};
+  for (std::uint8_t byte : {0x7E, 0x7D, 0x11, 0x13}) table[byte] = true;
+  return table;
+}
+
+constexpr std::array<bool, 256> kEscapeTable = MakeEscapeTable();
+
 }  // namespace
 
 std::uint16_t FrameCodec::UpdateFcs(std::uint16_t fcs, std::uint8_t byte) {
@@ -33,7 +42,7 @@ std::uint16_t FrameCodec::ComputeFcs(const std::uint8_t* data, std::size_t lengt
 }
 
 bool FrameCodec::NeedsEscape(std::uint8_t byte) {
-  return byte == kFlag || byte == kEscape || byte == 0x11 || byte == 0x13;
+  return kEscapeTable[byte];
 }
 
 FrameCodec::FrameCodec() {
@@ -64,7 +73,7 @@ std::size_t FrameCodec::Encode(int channel, const std::uint8_t* payload, std::si
   std::uint8_t* out = channel_.txBuffer.data();
   std::size_t pos = 0;
   auto put = [&](std::uint8_t byte) {
-    if (NeedsEscape(byte)) {
+    if (kEscapeTable[byte]) {
       out[pos++] = kEscape;
       out[pos++] = byte ^ 0x20;
     } else {
