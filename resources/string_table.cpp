@@ -10,6 +10,7 @@ namespace lumo {
 
 struct StringTable::Impl {
   std::unordered_map<int, std::string> texts;
+  std::vector<int> duplicates;
 };
 
 namespace {
@@ -29,7 +30,8 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
-void ParseInto(std::string_view data, std::unordered_map<int, std::string>& texts) {
+void ParseInto(std::string_view data, std::unordered_map<int, std::string>& texts,
+               std::vector<int>& duplicates) {
   while (!data.empty()) {
     std::size_t end = data.find('\n');
     std::string_view line = data.substr(0, end);
@@ -41,6 +43,7 @@ void ParseInto(std::string_view data, std::unordered_map<int, std::string>& text
     int id = 0;
     auto [ptr, ec] = std::from_chars(line.data(), line.data() + tab, id);
     if (ec != std::errc() || ptr != line.data() + tab) continue;
+    if (texts.count(id)) duplicates.push_back(id);
     texts[id] = Unescape(line.substr(tab + 1));
   }
 }
@@ -49,7 +52,7 @@ void ParseInto(std::string_view data, std::unordered_map<int, std::string>& text
 
 StringTable::StringTable() {
   auto* impl = new Impl;
-  for (std::size_t i = 0; i < kStringTableFileCount; ++i) ParseInto(kStringTableFiles[i], impl->texts);
+  for (std::size_t i = 0; i < kStringTableFileCount; ++i) ParseInto(kStringTableFiles[i], impl->texts, impl->duplicates);
   impl_ = impl;
 }
 
@@ -63,6 +66,8 @@ std::optional<std::string> StringTable::Find(int id) const {
   if (it == impl_->texts.end()) return std::nullopt;
   return it->second;
 }
+
+const std::vector<int>& StringTable::DuplicateIds() const { return impl_->duplicates; }
 
 std::string StringTable::Get(int id) const { return Find(id).value_or(std::string()); }
 

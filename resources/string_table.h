@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumo {
 
@@ -17,6 +18,9 @@ class StringTable {
   // Empty text for an id without text.
   std::string Get(int id) const;
   bool Contains(int id) const { return Find(id).has_value(); }
+  // Ids defined more than once across the string files (the later file wins);
+  // the table is meant to have none.
+  const std::vector<int>& DuplicateIds() const;
 
  private:
   StringTable();
