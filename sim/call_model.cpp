@@ -293,6 +293,21 @@ void CallModel::Restart() {
   }
 }
 
+bool CallModel::AnyCall() const {
+  return std::any_of(lines_.begin(), lines_.end(), [](const Line& line) {
+    return line.phase != Phase::kIdle && line.phase != Phase::kAbsent;
+  });
+}
+
+bool CallModel::AnyCallWaiting() const {
+  return std::any_of(lines_.begin(), lines_.end(), [](const Line& line) { return line.waiting; });
+}
+
+void CallModel::ReportAfterRestart(Effects& fx, bool states, bool callWaiting) const {
+  if (states) Report(fx, TextIds{});
+  if (callWaiting) ReportCallWaiting(fx);
+}
+
 CallModel::Phase CallModel::PhaseOf(int extension) const {
   return Valid(extension) ? lines_[extension].phase : Phase::kAbsent;
 }

@@ -55,6 +55,13 @@ class CallModel {
   // The device restarted: every plugged extension idle, no call waiting, no
   // step pending; nothing is reported.
   void Restart();
+  // Whether an extension is in a call (or asked to lift the handset), and
+  // whether a call waiting indication is shown: what a restart ends.
+  bool AnyCall() const;
+  bool AnyCallWaiting() const;
+  // After the restart report: the states (0xA0) and the call waiting bytes
+  // (0xA2) once more, so that the PC forgets the calls the restart ended.
+  void ReportAfterRestart(Effects& fx, bool states, bool callWaiting) const;
 
   Phase PhaseOf(int extension) const;
   ExtensionStatus Status(int extension) const;

@@ -269,17 +269,21 @@ void DeviceModel::UpdateBlock(std::uint8_t code, const std::vector<std::uint8_t>
 }
 
 void DeviceModel::BeginRestart(Effects& fx) {
-  // The device forgets its calls and everything it still meant to do.
+  // The device forgets its calls and everything it still meant to do. Calls
+  // it ended are reported after the restart report: the PC still shows them.
   restarting_ = true;
+  const bool hadCalls = calls_.AnyCall();
+  const bool hadCallWaiting = calls_.AnyCallWaiting();
   calls_.Restart();
   fx.dropQueuedMessages = true;
-  fx.After(options_.restartPause, [this](Effects& later) {
+  fx.After(options_.restartPause, [this, hadCalls, hadCallWaiting](Effects& later) {
     restarting_ = false;
     updateMode_ = false;
     working_ = permanent_;
     calls_.Restart();
     ++restarts_;
     later.Send(kRestartMessage, {0}, /*needsAck=*/false);
+    calls_.ReportAfterRestart(later, hadCalls, hadCallWaiting);
   });
 }
 

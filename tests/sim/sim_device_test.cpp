@@ -397,6 +397,28 @@ TEST_F(SimDeviceTest, ResetRestartsAfterAPauseAndHearsNothingMeanwhile) {
   EXPECT_TRUE(pc_->Request(0x09));
 }
 
+TEST_F(SimDeviceTest, CallsEndedByARestartAreReportedAfterTheRestartReport) {
+  Start();
+  ASSERT_TRUE(device_->RingExtension(1, "0301234"));
+  ASSERT_TRUE(device_->CallWaiting(2, "777"));
+  ASSERT_TRUE(device_->WaitIdle(PcPeer::kPatience));
+  while (pc_->Next(100ms)) {
+  }
+  ASSERT_EQ(StatusOf(0x90, {3}), 0);
+  auto restart = pc_->Next();
+  ASSERT_TRUE(restart);
+  EXPECT_EQ(restart->code, kRestartMessage);
+  auto states = pc_->Next();
+  ASSERT_TRUE(states);
+  ASSERT_EQ(states->code, kExtensionStateMessage);
+  for (int e = 0; e < 4; ++e) EXPECT_EQ(StateOf(states->data, e), (ExtState{0, 0, 0, ""}));
+  auto waiting = pc_->Next();
+  ASSERT_TRUE(waiting);
+  ASSERT_EQ(waiting->code, kCallWaitingMessage);
+  EXPECT_THAT(Bytes(waiting->data.begin(), waiting->data.begin() + 4), ElementsAre(0, 0, 0, 0));
+  EXPECT_TRUE(pc_->QuietFor(3000ms));
+}
+
 TEST_F(SimDeviceTest, UpdateBlockEndsWithItsEndRecordAndARestart) {
   Start();
   ASSERT_EQ(StatusOf(0x90, {1}), 0);
