@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dialing/number_filter.h"
+#include "platform/code_page.h"
 #include "platform/trace.h"
 
 namespace lumo {
@@ -126,7 +127,8 @@ void SpeedDialDirectory::StoreDigits(int slot, const std::string& digits) {
 
 void SpeedDialDirectory::SetNumber(int slot, const std::string& number) {
   if (!IsValidSlot(slot)) return;
-  StoreDigits(slot, FilterNumber(number.substr(0, kSlotSize), kFilterDigits));
+  // The first 20 characters, not bytes: a letter before the digits may take two.
+  StoreDigits(slot, FilterNumber(TruncateToBytes(number, kSlotSize), kFilterDigits));
 }
 
 void SpeedDialDirectory::ClearSlot(int slot) {

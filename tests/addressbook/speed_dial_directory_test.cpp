@@ -51,6 +51,9 @@ TEST(SpeedDialDirectory, SetNumberStoresDigitsOnly) {
   // The first 20 characters are cut before the digits are kept.
   dir.SetNumber(2, "12345-7890 234567890123");
   EXPECT_EQ(dir.GetNumber(2), "123457890234567890");
+  // Characters, not bytes: the accented letter counts once.
+  dir.SetNumber(4, "Teléfono: 0301234567890");
+  EXPECT_EQ(dir.GetNumber(4), "0301234567");
   // A shorter number clears what a longer one left behind.
   dir.SetNumber(1, "55");
   EXPECT_EQ(dir.GetNumber(1), "55");
