@@ -71,7 +71,7 @@ std::optional<CallWaitingStates> DeviceMessageDecoder::DecodeCallWaiting(const s
   constexpr std::size_t kHead = 4;
   if (data == nullptr || length < kHead) return std::nullopt;
   CallWaitingStates states;
-  std::size_t width = NameWidth(length);
+  std::size_t width = CallWaitingNameWidth(length);
   for (int e = 0; e < kExtensionCount; ++e) {
     states.state[e] = data[e];
     states.names[e] = TextAt(data, length, kHead + e * width, width);

@@ -21,7 +21,8 @@ class DeviceMessageDecoder {
                                                               std::size_t length);
   // 0xA1: 4 x 16-bit string ids.
   static std::optional<StatusTexts> DecodeStatusTexts(const std::uint8_t* data, std::size_t length);
-  // 0xA2: 4 bytes, then the names as for 0xA0 from byte 4 on.
+  // 0xA2: 4 bytes, then the names from byte 4 on: 20 characters each when the
+  // data is 92 bytes long (as for 0xA0) or 84 (exactly four such names), else 32.
   static std::optional<CallWaitingStates> DecodeCallWaiting(const std::uint8_t* data,
                                                             std::size_t length);
   // 0xA3: the 32-byte form, or the long form of 44 bytes. A record without all
@@ -34,8 +35,14 @@ class DeviceMessageDecoder {
   // 0xB0: the restart status; a report without it counts as a faulty restart.
   static std::uint8_t DecodeRestartStatus(const std::uint8_t* data, std::size_t length);
 
-  // Width of the names in 0xA0/0xA2 for a message of this data length.
+  // Width of the names in 0xA0 for a message of this data length.
   static std::size_t NameWidth(std::size_t length) { return length == 92 ? 20 : 32; }
+  // Width of the names in 0xA2. Four 20-character names after the 4-byte head
+  // make 84 bytes: read as 32-character names they would be taken from the
+  // middle of their neighbours.
+  static std::size_t CallWaitingNameWidth(std::size_t length) {
+    return length == 84 || length == 92 ? 20 : 32;
+  }
 };
 
 }  // namespace lumo

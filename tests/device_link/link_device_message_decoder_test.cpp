@@ -55,15 +55,27 @@ TEST(ExtensionStatesDecoderTest, ConvertsWindows1252NamesToUtf8) {
   EXPECT_EQ(states->names[0], "Mu\xC3\xB1oz");
 }
 
-TEST(CallWaitingDecoderTest, NamesStartAtByteFour) {
-  std::vector<std::uint8_t> data(92, 0);
-  data[1] = 1;
-  Put(data, 4 + 20, "0301234");
-  auto states = DeviceMessageDecoder::DecodeCallWaiting(data.data(), data.size());
-  ASSERT_TRUE(states);
-  EXPECT_EQ(states->state[1], 1);
-  EXPECT_EQ(states->names[1], "0301234");
-  EXPECT_FALSE(DeviceMessageDecoder::DecodeCallWaiting(data.data(), 3));
+TEST(CallWaitingDecoderTest, NamesStartAtByteFourInEitherWidth) {
+  struct Case {
+    std::size_t length;
+    std::size_t width;
+  };
+  // 84: four 20-character names exactly; 92: as the extension states; 132: long names.
+  for (Case c : {Case{84, 20}, Case{92, 20}, Case{132, 32}}) {
+    SCOPED_TRACE(c.length);
+    std::vector<std::uint8_t> data(c.length, 0);
+    data[1] = 1;
+    data[3] = 1;
+    Put(data, 4 + c.width, "0301234");
+    Put(data, 4 + 3 * c.width, "Ana");
+    auto states = DeviceMessageDecoder::DecodeCallWaiting(data.data(), data.size());
+    ASSERT_TRUE(states);
+    EXPECT_EQ(states->state[1], 1);
+    EXPECT_EQ(states->names[1], "0301234");
+    EXPECT_EQ(states->names[3], "Ana");
+  }
+  std::vector<std::uint8_t> shortMessage(3, 1);
+  EXPECT_FALSE(DeviceMessageDecoder::DecodeCallWaiting(shortMessage.data(), 3));
 }
 
 TEST(StatusTextsDecoderTest, ReadsLittleEndianIds) {
