@@ -136,7 +136,10 @@ int SignalDescriptor() {
   // A closed standard output ends the program through its console, not by
   // SIGPIPE, so that the COM link is still removed.
   signal(SIGPIPE, SIG_IGN);
-  return signalfd(-1, &signals, SFD_CLOEXEC);
+  const int fd = signalfd(-1, &signals, SFD_CLOEXEC);
+  // Without the descriptor the signals must still end the program.
+  if (fd < 0) pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+  return fd;
 }
 
 // Reads commands until "quit" or a signal.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,8 +50,13 @@ class Program {
       ::kill(pid_, SIGKILL);
       Wait();
     }
-    ::close(input_);
+    if (input_ >= 0) ::close(input_);
     ::close(output_);
+  }
+
+  void CloseInput() {
+    ::close(input_);
+    input_ = -1;
   }
 
   void Write(const std::string& text) {
@@ -75,6 +81,8 @@ class Program {
       buffer_.append(chunk, static_cast<std::size_t>(n));
     }
   }
+
+  void Signal(int number) { ::kill(pid_, number); }
 
   int Wait() {
     int status = 0;
@@ -131,6 +139,23 @@ TEST(LumoSimProgramTest, LinksItsPortAsComAnswersAndCleansUp) {
   sim.Write("quit\n");
   EXPECT_EQ(sim.Wait(), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "com3")));
+  fs::remove_all(dir);
+}
+
+TEST(LumoSimProgramTest, ASignalEndsItAndRemovesTheLinkAlsoWithItsInputClosed) {
+  const fs::path dir = fs::temp_directory_path() / ("lumo-sim-sig-" + std::to_string(::getpid()));
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Program sim({"--link-com", "4", "--com-dir", dir.string()});
+    ASSERT_TRUE(sim.ReadLine());
+    ASSERT_TRUE(sim.ReadLine());
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(dir / "com4")));
+    sim.CloseInput();  // it keeps running at the end of its input
+    EXPECT_FALSE(sim.ReadLine(200ms));
+    sim.Signal(signal);
+    EXPECT_EQ(sim.Wait(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "com4")));
+  }
   fs::remove_all(dir);
 }
 
