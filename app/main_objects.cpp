@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "resources/string_table.h"
+#include "settings/registry_problem_text.h"
 
 namespace lumo {
 
@@ -130,6 +131,11 @@ void MainObjects::LoadKeptStatusReportAndWelcome() {
     statusReport_->Load(LocalPath(settings_->ProtocolFile));
   }
   statusReport_->AddEntry(LoadString(kWelcomeLine), -1);
+  // A registry file that could not be read completely is said here, once the
+  // report exists: the settings came from defaults for what was not read, and
+  // the file is kept as ".bad" before the end overwrites it.
+  std::string registryNote = RegistryProblemText(registry_);
+  if (!registryNote.empty()) statusReport_->AddEntry(registryNote, -1);
 }
 
 bool MainObjects::FailSearch(int messageId, int tone) {

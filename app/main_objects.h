@@ -77,7 +77,8 @@ class MainObjects {
   // The charge table is not built yet: this is where it opens `ChargeFile`
   // (failure: message 10500) and takes its unit price from `ChargeUnit`.
   void OpenChargeTable();
-  // With bit 0x20 of Flags the stored report is loaded; then the welcome line.
+  // With bit 0x20 of Flags the stored report is loaded; then the welcome line,
+  // and a note when the registry file could not be read completely.
   void LoadKeptStatusReportAndWelcome();
   // The search for the telephone system: open the link, identify it (into
   // Version, VersionDate, Controller, UpdateType), read its self-test and set

@@ -200,6 +200,26 @@ TEST_F(MainObjectsTest, ExitStoresActiveSlotWindowRectAndTheKeptReportInTheRegis
   EXPECT_EQ(lines[2].message, LoadString(22191));
 }
 
+// A registry file the program could not read completely is said in the status
+// report right after the welcome line; a sound one adds nothing.
+TEST_F(MainObjectsTest, ADamagedRegistryFileIsNotedAfterTheWelcomeLine) {
+  {
+    MainObjects objects(Options());
+    objects.LoadKeptStatusReportAndWelcome();
+    EXPECT_EQ(objects.StatusReport()->Count(), 1u);
+  }
+  std::ofstream(dir_ / "registry.reg") << "not a registry export\n";
+  MainObjects objects(Options());
+  objects.LoadKeptStatusReportAndWelcome();
+  auto lines = objects.StatusReport()->Snapshot();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].message, LoadString(22191));
+  EXPECT_NE(lines[1].message.find((dir_ / "registry.reg").string()), std::string::npos)
+      << lines[1].message;
+  EXPECT_NE(lines[1].message.find(LoadString(22304)), std::string::npos);
+  EXPECT_EQ(lines[1].extension, "");
+}
+
 TEST_F(MainObjectsTest, SessionEndKeepsThePreviousActiveSlot) {
   {
     MainObjects objects(Options());
