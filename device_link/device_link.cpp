@@ -235,7 +235,13 @@ std::vector<std::uint8_t> DeviceLink::TakeCollectedData() {
 void DeviceLink::Acknowledge(std::uint8_t code, std::uint8_t status) {
   try {
     bool capi = UseCapiPath(true);
-    if (!capi && !serial_->IsOpen()) throw CPortException(CPortException::kNotOpen);
+    if (!capi && !serial_->IsOpen()) {
+      // No path is open: the transparent link is being rebuilt or closed while
+      // a message is still on its way. Nobody asked for anything, so telling
+      // the user that the device was not found would be wrong.
+      Trace("Acknowledgement %02X dropped: no open path.\n", code | 0x40);
+      return;
+    }
     std::uint8_t ackCode = static_cast<std::uint8_t>(code | 0x40);
     std::vector<std::uint8_t> frame = BuildFrame(kPcAddress, ackCode, &status, 1);
     Trace("ISO-frame writing. cmd: %02X, time: %d\n", ackCode,

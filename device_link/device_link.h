@@ -100,7 +100,8 @@ class DeviceLink : public TransportClient {
   std::vector<std::uint8_t> TakeCollectedData();
 
   // Sends [0xFF][code | 0x40][status] without waiting (0 taken, 0xFF not
-  // supported); port failures go to HandlePortException.
+  // supported); port failures go to HandlePortException. Without an open path
+  // (CAPI transparent mode or serial port) it is dropped silently.
   void Acknowledge(std::uint8_t code, std::uint8_t status);
   // Shows the message of a request result; true when one was shown (255
   // shows one but gives false).

@@ -291,6 +291,20 @@ TEST_F(CapiPathTest, ResetAndReconnectRebuildsTheTransparentLink) {
   }
 }
 
+TEST_F(CapiPathTest, MessageArrivingWhileTheTransparentModeIsRebuiltShowsNothing) {
+  ManualResetEvent handled;
+  link_.SetDeviceMessageObserver([&](std::uint8_t code, const std::uint8_t*, std::size_t) {
+    if (code == 0xA4) handled.Set();
+  });
+  OpenLink();
+  channel_.CloseTransparent();  // mode 4: no path to answer on
+  channel_.Feed(0xA4, {});
+  ASSERT_TRUE(handled.WaitFor(kGenerous));
+  EXPECT_TRUE(ui_.Messages().empty());
+  EXPECT_TRUE(channel_.SentWithCode(0xE4).empty());
+  channel_.OpenTransparent();
+}
+
 TEST_F(CapiPathTest, TransparentModeThatDoesNotOpenFallsBackToTheComPorts) {
   test::PtyLink noDevice(9);  // the search finds nothing on COM1..COM8
   channel_.openSucceeds = false;
