@@ -16,7 +16,7 @@ namespace lumo {
 namespace {
 
 constexpr int kCapiTransparentMode = 5;
-constexpr int kSearchingProgress = 22088;  // "Buscando el equipo telefónico..."
+constexpr int kSearchingProgress = 22088;  // "... está buscando el dispositivo telefónico."
 constexpr Clock::Duration kIndicationStartPause{100};
 
 struct LinkErrorMessage {
