@@ -56,6 +56,7 @@ int CProgressDlg::CurrentPercent() const {
 
 // Escape ends the window; the next progress call creates a new one.
 void CProgressDlg::reject() {
+  ended_ = true;
   hide();
   deleteLater();
 }

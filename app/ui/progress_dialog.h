@@ -18,6 +18,8 @@ class CProgressDlg : public QDialog {
   void SetProgress(const QString& text, int percent);
   QString CurrentText() const;
   int CurrentPercent() const;
+  // Escape ended the window: it is deleted later and must not be shown again.
+  bool Ended() const { return ended_; }
 
  public slots:
   void reject() override;
@@ -25,6 +27,7 @@ class CProgressDlg : public QDialog {
  private:
   QLabel* line_;
   QProgressBar* bar_;
+  bool ended_ = false;
 };
 
 }  // namespace lumo

@@ -65,6 +65,8 @@ void QtUiServices::ShowProgress(int id, int percent) {
         context_.get(), [this, id, percent] { ShowProgress(id, percent); }, Qt::QueuedConnection);
     return;
   }
+  // A window that Escape ended is on its way out: forget it (it deletes itself).
+  if (progress_ && progress_->Ended()) progress_ = nullptr;
   if (id == kProgressClose) return CloseProgress();
   if (!progress_) {
     progress_ = new CProgressDlg(mainWindow_.data());

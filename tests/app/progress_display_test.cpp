@@ -63,5 +63,22 @@ TEST_F(ProgressDisplayTest, EscapeEndsTheWindowAndTheNextCallCreatesANewOne) {
   EXPECT_EQ(services_.ProgressWindow()->CurrentPercent(), 70);
 }
 
+// The next call can come before the ended window is deleted (the UI thread is
+// still busy): it gets a window of its own that stays.
+TEST_F(ProgressDisplayTest, ACallRightAfterEscapeDoesNotReuseTheEndedWindow) {
+  services_.ShowProgress(22088, 20);
+  QPointer<CProgressDlg> ended = services_.ProgressWindow();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(ended.data(), &escape);
+  services_.ShowProgress(22073, 70);
+  QPointer<CProgressDlg> next = services_.ProgressWindow();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, ended);
+  ASSERT_TRUE(test::ProcessUntil([&] { return ended.isNull(); }));
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(next->isVisible());
+  EXPECT_EQ(next->CurrentText(), Text(22073));
+}
+
 }  // namespace
 }  // namespace lumo
