@@ -1,5 +1,8 @@
 #include "device_link/device_message_decoder.h"
 
+#include <array>
+#include <string>
+
 #include "device_link/byte_order.h"
 #include "device_link/device_date.h"
 #include "device_link/device_text.h"
@@ -17,6 +20,16 @@ std::string TextAt(const std::uint8_t* data, std::size_t length, std::size_t off
                    std::size_t width) {
   std::size_t available = Available(length, offset);
   return available == 0 ? std::string() : DecodeDeviceText(data + offset, width, available);
+}
+
+// The four names that follow the head of an extension state or call-waiting
+// message, each in a field of width characters.
+std::array<std::string, kExtensionCount> NamesAfter(const std::uint8_t* data, std::size_t length,
+                                                    std::size_t head, std::size_t width) {
+  std::array<std::string, kExtensionCount> names;
+  for (int e = 0; e < kExtensionCount; ++e)
+    names[e] = TextAt(data, length, head + e * width, width);
+  return names;
 }
 
 // Where the fields of the two charge record forms lie.
@@ -50,11 +63,10 @@ std::optional<ExtensionStates> DeviceMessageDecoder::DecodeExtensionStates(const
   constexpr std::size_t kHead = 12;
   if (data == nullptr || length < kHead) return std::nullopt;
   ExtensionStates states;
-  std::size_t width = NameWidth(length);
   for (int e = 0; e < kExtensionCount; ++e) {
     for (int b = 0; b < 3; ++b) states.status[e][b] = data[4 * b + e];
-    states.names[e] = TextAt(data, length, kHead + e * width, width);
   }
+  states.names = NamesAfter(data, length, kHead, NameWidth(length));
   return states;
 }
 
@@ -71,11 +83,8 @@ std::optional<CallWaitingStates> DeviceMessageDecoder::DecodeCallWaiting(const s
   constexpr std::size_t kHead = 4;
   if (data == nullptr || length < kHead) return std::nullopt;
   CallWaitingStates states;
-  std::size_t width = CallWaitingNameWidth(length);
-  for (int e = 0; e < kExtensionCount; ++e) {
-    states.state[e] = data[e];
-    states.names[e] = TextAt(data, length, kHead + e * width, width);
-  }
+  for (int e = 0; e < kExtensionCount; ++e) states.state[e] = data[e];
+  states.names = NamesAfter(data, length, kHead, CallWaitingNameWidth(length));
   return states;
 }
 

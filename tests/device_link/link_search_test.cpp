@@ -28,6 +28,17 @@ int IdentifyRequestsOn(PseudoTerminal& pty) {
   return count;
 }
 
+// The failure of an Open that finds no device.
+CPortException OpenFailure(DeviceLink& link) {
+  try {
+    link.Open(false);
+  } catch (const CPortException& exception) {
+    return exception;
+  }
+  ADD_FAILURE() << "Open found a device";
+  return CPortException(0);
+}
+
 // COM1 is configured; COM1 and COM2 are ports without a device, COM3 has it.
 class DeviceSearchTest : public SimLinkFixture {
  protected:
@@ -92,12 +103,7 @@ TEST_F(SilentSearchTest, AsksWhetherToSearchAgainUntilTheAnswerIsNo) {
 
 TEST_F(SilentSearchTest, OpenFailsWithPortExceptionOne) {
   ui_.QueueAnswers({kResultNo});
-  try {
-    link_.Open(false);
-    FAIL() << "Open found a device";
-  } catch (const CPortException& exception) {
-    EXPECT_EQ(exception.Code(), CPortException::kOpenFailed);
-  }
+  EXPECT_EQ(OpenFailure(link_).Code(), CPortException::kOpenFailed);
   EXPECT_FALSE(link_.Serial().IsOpen());
 }
 
@@ -123,14 +129,10 @@ class SearchFailureTest : public SimLinkFixture, public ::testing::WithParamInte
 
 TEST_P(SearchFailureTest, OpenNamesWhyNoPortCouldBeUsed) {
   ui_.QueueAnswers({kResultNo});
-  try {
-    link_.Open(false);
-    FAIL() << "Open found a device";
-  } catch (const CPortException& exception) {
-    EXPECT_EQ(exception.Code(), CPortException::kOpenFailed);
-    std::string expected = *GetParam().detail ? GetParam().detail : plainFile_;
-    EXPECT_NE(exception.Detail().find(expected), std::string::npos) << exception.Detail();
-  }
+  CPortException failure = OpenFailure(link_);
+  EXPECT_EQ(failure.Code(), CPortException::kOpenFailed);
+  std::string expected = *GetParam().detail ? GetParam().detail : plainFile_;
+  EXPECT_NE(failure.Detail().find(expected), std::string::npos) << failure.Detail();
 }
 
 INSTANTIATE_TEST_SUITE_P(
