@@ -50,9 +50,13 @@ FrameCodec::FrameCodec() {
   OpenChannel(0);
 }
 
-FrameCodec::~FrameCodec() { CloseChannel(0); }
+FrameCodec::~FrameCodec() {
+  CloseChannel(0);
+}
 
-void FrameCodec::ResetChannel() { channel_ = Channel{}; }
+void FrameCodec::ResetChannel() {
+  channel_ = Channel{};
+}
 
 int FrameCodec::OpenChannel(int channel) {
   if (channel != 0 || channel_.open) return -1;
