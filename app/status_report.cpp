@@ -1,5 +1,7 @@
 #include "app/status_report.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,6 +72,21 @@ bool WriteText(std::FILE* file, const std::string& utf8) {
   return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
+// Opened without blocking, so that a named pipe under the report's name cannot
+// hold the start-up waiting for a writer; only a regular file is read.
+std::FILE* OpenRegularFile(const std::string& path) {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(descriptor, "rb");
+  if (!file) ::close(descriptor);
+  return file;
+}
+
 }  // namespace
 
 CStatusReport::CStatusReport(int columnFlags) : columnFlags_(columnFlags) {}
@@ -125,17 +142,13 @@ std::uint64_t CStatusReport::Generation() const {
 }
 
 void CStatusReport::SetListener(StatusReportListener* listener) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(listenerMutex_);
   listener_ = listener;
 }
 
 void CStatusReport::NotifyChanged() {
-  StatusReportListener* listener;
-  {
-    std::lock_guard lock(mutex_);
-    listener = listener_;
-  }
-  if (listener) listener->OnStatusReportChanged();
+  std::lock_guard lock(listenerMutex_);
+  if (listener_) listener_->OnStatusReportChanged();
 }
 
 StatusEntry CStatusReport::SplitLine(const std::string& line) {
@@ -186,8 +199,8 @@ bool CStatusReport::Save(const std::string& path) const {
 
 bool CStatusReport::Load(const std::string& path) {
   ShowProgress(kProgressLoadingReport, 0);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
   // The progress window stays open; the start-up's next progress reuses it.
+  std::FILE* file = OpenRegularFile(path);
   if (!file) return false;
 
   std::string first;

@@ -22,7 +22,8 @@ struct StatusEntry {
 };
 
 // Told when the report changed. Called on the thread that changed it (the
-// indication thread adds lines too), outside the report's lock.
+// indication thread adds lines too), outside the lock of the lines; it must
+// not call SetListener.
 class StatusReportListener {
  public:
   virtual ~StatusReportListener() = default;
@@ -57,6 +58,8 @@ class CStatusReport : public StatusReportSink {
   // view knows it cannot simply append the new lines.
   std::uint64_t Generation() const;
 
+  // Once it returns, the previous listener is not called any more (a call
+  // under way on another thread has ended), so it may be deleted.
   void SetListener(StatusReportListener* listener);
 
   // Splits one file line into the four fields. Fields missing from a short
@@ -72,6 +75,8 @@ class CStatusReport : public StatusReportSink {
   mutable std::mutex mutex_;
   std::vector<StatusEntry> entries_;
   std::uint64_t generation_ = 0;
+  // Held while the listener is told, so that SetListener waits for that call.
+  std::mutex listenerMutex_;
   StatusReportListener* listener_ = nullptr;
 };
 

@@ -1,8 +1,13 @@
 #include "app/status_report.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -179,6 +184,25 @@ TEST_F(StatusReportTest, MissingFileFailsAndLeavesTheProgressOpen) {
   EXPECT_EQ(calls[0].id, 22192);
 }
 
+// A named pipe or a folder under the report's name is not a report: the load
+// fails at once instead of waiting for a writer.
+TEST_F(StatusReportTest, APipeOrAFolderInPlaceOfTheFileFailsWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  CStatusReport report;
+  auto loaded = std::async(std::launch::async, [&] { return report.Load(path_); });
+  if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ::close(::open(path_.c_str(), O_WRONLY));  // let the blocked reader go
+    FAIL() << "Load waited for a writer of the pipe";
+  }
+  EXPECT_FALSE(loaded.get());
+  EXPECT_EQ(report.Count(), 0u);
+
+  fs::remove(path_);
+  fs::create_directory(path_);
+  EXPECT_FALSE(report.Load(path_));
+  EXPECT_EQ(report.Count(), 0u);
+}
+
 TEST(StatusReportSplit, SplitsFieldsAndLeavesMissingOnesEmpty) {
   struct Case {
     std::string line;
@@ -216,6 +240,45 @@ TEST(StatusReportThreads, ConcurrentAddEntryKeepsEveryLineAndTellsTheListener) {
   report.Clear();
   EXPECT_NE(report.Generation(), before);
   EXPECT_EQ(listener.calls.load(), 801);
+}
+
+// The view removes itself before it is deleted while the indication thread
+// may be telling it of a line: removing waits for that call to end.
+class BlockingListener : public StatusReportListener {
+ public:
+  void OnStatusReportChanged() override {
+    std::unique_lock lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return released; });
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool released = false;
+};
+
+TEST(StatusReportThreads, RemovingTheListenerWaitsForACallUnderWay) {
+  CStatusReport report(0);
+  auto listener = std::make_unique<BlockingListener>();
+  report.SetListener(listener.get());
+  std::thread adder([&report] { report.AddEntry("linea", 0); });
+  {
+    std::unique_lock lock(listener->mutex);
+    listener->changed.wait(lock, [&] { return listener->entered; });
+  }
+  auto removed = std::async(std::launch::async, [&report] { report.SetListener(nullptr); });
+  EXPECT_EQ(removed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  {
+    std::lock_guard lock(listener->mutex);
+    listener->released = true;
+  }
+  listener->changed.notify_all();
+  removed.get();
+  adder.join();
+  listener.reset();  // safe now: nothing calls it any more
+  report.AddEntry("otra", 1);
+  EXPECT_EQ(report.Count(), 2u);
 }
 
 }  // namespace
