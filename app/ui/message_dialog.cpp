@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "app/message_codes.h"
 #include "app/ui/dialog_units.h"
@@ -78,14 +79,22 @@ void CMessageDlg::Build(const QString& explanation) {
   picture->setPixmap(IconLibrary::Pixmap(kHintIcon, QSize(32, 32)));
   picture->setGeometry(QRect(du.Rect(14, 60, 0, 0).topLeft(), QSize(32, 32)));
 
-  auto* explanationBox = new QLabel(explanation, this);
+  // The sunken box scrolls when an explanation is longer than it (a port
+  // failure adds its cause), so that no part of it is cut off.
+  auto* explanationFrame = new QScrollArea(this);
+  explanationFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  explanationFrame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  explanationFrame->setWidgetResizable(true);
+  explanationFrame->viewport()->setAutoFillBackground(false);
+  explanationFrame->setGeometry(du.Rect(42, 57, 187, 52));
+  auto* explanationBox = new QLabel(explanation);
   explanationBox->setObjectName(QStringLiteral("1702"));
-  explanationBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   explanationBox->setWordWrap(true);
   explanationBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   explanationBox->setMargin(du.X(2));
   explanationBox->setTextFormat(Qt::PlainText);
-  explanationBox->setGeometry(du.Rect(42, 57, 187, 52));
+  explanationBox->setAutoFillBackground(false);
+  explanationFrame->setWidget(explanationBox);
 
   SetUpButtons();
 }

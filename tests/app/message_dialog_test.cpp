@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/message_codes.h"
 #include "app/ui/qt_text.h"
@@ -72,6 +74,29 @@ TEST(MessageDialog, TextsComeFromTheIdAndTheExplanationFromIdPlus1000) {
   CMessageDlg missing(12345, kToneNote, kButtonsOk);  // no text: nothing painted, no crash
   EXPECT_TRUE(missing.ShortText().isEmpty());
   missing.grab();
+}
+
+// An explanation longer than its box scrolls instead of being cut off.
+TEST(MessageDialog, ALongExplanationScrollsInItsBox) {
+  QString longText;
+  for (int i = 0; i < 12; ++i) longText += Text(11903) + QStringLiteral("\n");
+  struct Case {
+    QString explanation;
+    bool scrolls;
+  } cases[] = {{Text(11903), false}, {longText, true}};
+  for (const auto& c : cases) {
+    CMessageDlg dialog(QStringLiteral("Texto"), c.explanation, kToneError, kButtonsOk);
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* explanation = dialog.findChild<QLabel*>("1702");
+    ASSERT_NE(explanation, nullptr);
+    auto* box = qobject_cast<QScrollArea*>(explanation->parentWidget()->parentWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->verticalScrollBar()->maximum() > 0, c.scrolls);
+    // The whole text has room in the label: nothing is cut.
+    EXPECT_GE(explanation->height(), explanation->heightForWidth(explanation->width()));
+    EXPECT_EQ(explanation->text(), c.explanation);
+  }
 }
 
 TEST(MessageDialog, ToneColours) {
