@@ -88,15 +88,24 @@ void PtySimulator::WaitForPeer() {
 
 void PtySimulator::DiscardUndelivered() {
   // Bytes the device wrote after the program closed the port wait in the
-  // slave's input queue; a real line would have lost them.
+  // slave's input queue; a real line would have lost them. The kernel moves
+  // written bytes to that queue asynchronously, so drain it until it stays
+  // empty for a moment instead of flushing what happens to be there now.
   std::lock_guard<std::mutex> lock(peerMutex_);
   int fd = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
-  int unread = 0;
-  if (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) {
-    bytesDiscarded_ += static_cast<std::uint64_t>(unread);
+  std::uint8_t sink[kReadChunk];
+  for (int quietPolls = 0; quietPolls < 2;) {
+    ssize_t n = ::read(fd, sink, sizeof sink);
+    if (n > 0) {
+      bytesDiscarded_ += static_cast<std::uint64_t>(n);
+      quietPolls = 0;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    pollfd in{fd, POLLIN, 0};
+    if (::poll(&in, 1, 5) <= 0) ++quietPolls;
   }
-  ::tcflush(fd, TCIFLUSH);
   ::close(fd);
 }
 
