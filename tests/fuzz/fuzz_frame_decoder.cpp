@@ -15,8 +15,8 @@
 namespace {
 
 lumo::DeviceLink& Link() {
-  // Never opened: acknowledgements fail with "not open" and are reported to
-  // the (absent) user interface, which is the link's path for a closed port.
+  // Never opened: acknowledgements to a closed port are dropped with a trace
+  // line, so every input runs the decoders and the routing alone.
   static lumo::DeviceLink* link = [] {
     auto* created = new lumo::DeviceLink(1, 19200, 1);
     created->IndicationThread().Start();
