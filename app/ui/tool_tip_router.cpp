@@ -1,6 +1,8 @@
 #include "app/ui/tool_tip_router.h"
 
+#include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QStyle>
 #include <QToolTip>
 #include <QWidget>
 
@@ -21,6 +23,22 @@ void ToolTipRouter::AddControl(QWidget* control, int tipId, int statusId) {
   control->installEventFilter(this);
 }
 
+// Over a row of a list whose text does not fit its column, the tip is that
+// text in full (a long status report line is read this way).
+QString ToolTipRouter::CutItemText(QWidget* control, const QPoint& at) {
+  auto* view = control ? qobject_cast<QAbstractItemView*>(control->parentWidget()) : nullptr;
+  if (!view || view->viewport() != control) return {};
+  const QModelIndex index = view->indexAt(at);
+  if (!index.isValid()) return {};
+  const QString text = index.data(Qt::DisplayRole).toString();
+  const QRect cell = view->visualRect(index);
+  // The cell's text has a margin each side and, in the first column, the
+  // item's icon before it; a generous allowance keeps fitting texts untipped.
+  const int room = cell.width() - 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 4;
+  if (view->fontMetrics().horizontalAdvance(text) <= room) return {};
+  return text;
+}
+
 bool ToolTipRouter::eventFilter(QObject* watched, QEvent* event) {
   auto it = controls_.constFind(watched);
   if (it == controls_.constEnd()) return false;
@@ -32,7 +50,8 @@ bool ToolTipRouter::eventFilter(QObject* watched, QEvent* event) {
       showStatus_(status);
       tipOwner_ = watched;
     }
-    QString tip = Text(it->tipId);
+    QString tip = CutItemText(static_cast<QWidget*>(watched), help->pos());
+    if (tip.isEmpty()) tip = Text(it->tipId);
     if (tip.isEmpty()) {
       QToolTip::hideText();
     } else {

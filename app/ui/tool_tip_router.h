@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <functional>
 
+class QPoint;
 class QWidget;
 
 namespace lumo {
@@ -14,7 +15,8 @@ namespace lumo {
 // When a tip is due and tooltips are on, the tip shows string tipId and the
 // status bar string statusId (unless it is empty); when the pointer leaves
 // the control, the status bar returns to its ready text. With tooltips off no
-// text is supplied: no tip shows and the status bar is left alone.
+// text is supplied: no tip shows and the status bar is left alone. Over a list
+// row whose text is cut off by its column, the tip is the row's full text.
 class ToolTipRouter : public QObject {
   Q_OBJECT
 
@@ -28,6 +30,8 @@ class ToolTipRouter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static QString CutItemText(QWidget* control, const QPoint& at);
+
   struct Texts {
     int tipId;
     int statusId;

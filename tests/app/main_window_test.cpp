@@ -240,6 +240,30 @@ TEST_F(MainWindowTest, TooltipsAndStatusBarHelpFollowTheFlag) {
   }
 }
 
+// A status report line too long for its column is read in full as the tip of
+// its row; a line that fits keeps the list's own tip.
+TEST_F(MainWindowTest, ARowCutOffByItsColumnShowsItsFullTextAsTheTip) {
+  OpenWindow(0x10);
+  const std::string longLine(200, 'x');
+  window_->Objects().StatusReport()->AddEntry("corta", -1);
+  window_->Objects().StatusReport()->AddEntry(longLine, -1);
+  auto* view = window_->Control<QTreeView>(1031);
+  ASSERT_TRUE(test::ProcessUntil([&] { return view->model()->rowCount() == 3; }));
+  struct Case {
+    int row;
+    QString tip;
+  } cases[] = {{1, Text(19031)}, {2, QString::fromStdString(longLine)}};
+  for (const auto& c : cases) {
+    QRect cell = view->visualRect(view->model()->index(c.row, 0));
+    ASSERT_TRUE(cell.isValid()) << c.row;
+    QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), c.tip) << c.row;
+    EXPECT_EQ(StatusText(), Text(18031));
+    QToolTip::hideText();
+  }
+}
+
 TEST_F(MainWindowTest, MenuHelpAndTheDisplayMenuCheckMark) {
   StartDevice();
   OpenWindow();
