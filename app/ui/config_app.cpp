@@ -24,6 +24,7 @@ namespace lumo {
 namespace {
 
 constexpr int kTitleId = 30601;
+constexpr int kDemoFolderFailed = 31565;
 CConfigApp* g_app = nullptr;
 
 ScreenSize PrimaryScreen() {
@@ -101,6 +102,13 @@ int CConfigApp::RunMainWindow() {
     demo = std::make_unique<DemoEnvironment>(ToStd(pictureRoot->path()));
   } else if (demo_) {
     demo = std::make_unique<DemoEnvironment>();
+  }
+  // Without its folder and simulated port the demo would reach the user's
+  // own settings and data: it does not start.
+  if (demo && !demo->Ready()) {
+    QString text = Text(kDemoFolderFailed).replace(QStringLiteral("%s"), FromStd(demo->Root()));
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return 1;
   }
 
   MainObjects::Options options;

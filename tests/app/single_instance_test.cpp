@@ -54,5 +54,27 @@ TEST(SingleInstance, ASecondProgramStartEndsWithoutTouchingTheSettings) {
   EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("reg.reg"))));
 }
 
+// A demo whose folder cannot be made ends with a message instead of running
+// on the user's own files (or failing on a simulator that is not there).
+TEST(DemoStart, WithoutItsFolderTheDemoEndsWithAMessage) {
+  QTemporaryDir folder;
+  const QString notAFolder = folder.filePath(QStringLiteral("file"));
+  QFile file(notAFolder);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), notAFolder);
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(LUMO_CONFIG_EXE), {QStringLiteral("--demo")});
+  ASSERT_TRUE(program.waitForStarted(20000));
+  ASSERT_TRUE(test::ProcessUntil([&] { return program.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_TRUE(QString::fromLocal8Bit(program.readAllStandardError()).contains(notAFolder));
+}
+
 }  // namespace
 }  // namespace lumo
