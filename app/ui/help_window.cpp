@@ -19,20 +19,15 @@ constexpr int kClose = 31512;
 
 struct Topic {
   const char* page;
-  const char* title;
+  int titleId;
 };
 
 const Topic kTopics[] = {
-    {"index.html", "Contenido"},
-    {"ventana_principal.html", "La ventana principal"},
-    {"marcar.html", "Marcar y colgar"},
-    {"informe.html", "El informe de estado"},
-    {"agenda.html", "La agenda de direcciones"},
-    {"configuracion.html", "La configuración"},
-    {"importes.html", "Los importes de las llamadas"},
-    {"inicio.html", "Inicio y conexión"},
-    {"demostracion.html", "El modo de demostración"},
-    {"problemas.html", "Solución de problemas"},
+    {"index.html", 31511},         {"ventana_principal.html", 31570},
+    {"marcar.html", 31571},        {"informe.html", 31572},
+    {"agenda.html", 31573},        {"configuracion.html", 31574},
+    {"importes.html", 31575},      {"inicio.html", 31576},
+    {"demostracion.html", 31577},  {"problemas.html", 31578},
 };
 
 QPointer<HelpWindow>& TheWindow() {
@@ -49,7 +44,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   contents_ = new QListWidget(this);
   for (const Topic& topic : kTopics) {
-    auto* item = new QListWidgetItem(QString::fromUtf8(topic.title), contents_);
+    auto* item = new QListWidgetItem(Text(topic.titleId), contents_);
     item->setData(Qt::UserRole, QString::fromLatin1(topic.page));
   }
   contents_->setFixedWidth(190);

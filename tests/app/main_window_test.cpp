@@ -6,12 +6,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
+#include <QTextBrowser>
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -27,6 +29,7 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_ui_services.h"
 #include "app/ui/simulator_menu.h"
+#include "app/ui/help_window.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/window_event_poster.h"
 #include "platform/clock.h"
@@ -262,6 +265,23 @@ TEST_F(MainWindowTest, ARowCutOffByItsColumnShowsItsFullTextAsTheTip) {
     EXPECT_EQ(StatusText(), Text(18031));
     QToolTip::hideText();
   }
+}
+
+// Every topic of the help contents has its title and a page that loads.
+TEST(HelpWindowContents, EveryTopicHasATitleAndAPage) {
+  HelpWindow* help = HelpWindow::ShowContents();
+  ASSERT_NE(help, nullptr);
+  auto* topics = help->findChild<QListWidget*>();
+  auto* page = help->findChild<QTextBrowser*>();
+  ASSERT_TRUE(topics && page);
+  ASSERT_EQ(topics->count(), 10);
+  for (int row = 0; row < topics->count(); ++row) {
+    topics->setCurrentRow(row);
+    EXPECT_FALSE(topics->item(row)->text().isEmpty()) << row;
+    EXPECT_FALSE(page->toPlainText().trimmed().isEmpty()) << ToStd(help->CurrentPage());
+  }
+  EXPECT_EQ(topics->item(0)->text(), Text(31511));
+  delete help;
 }
 
 TEST_F(MainWindowTest, MenuHelpAndTheDisplayMenuCheckMark) {
