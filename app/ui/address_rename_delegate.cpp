@@ -13,7 +13,9 @@ QWidget* AddressRenameDelegate::createEditor(QWidget* parent, const QStyleOption
 void AddressRenameDelegate::setModelData(QWidget* editor, QAbstractItemModel* /*model*/,
                                          const QModelIndex& index) const {
   auto* line = qobject_cast<QLineEdit*>(editor);
-  if (line) emit RenameRequested(index, line->text());
+  if (!line) return;
+  const QVariant data = index.data(kAddressItemDataRole);
+  if (data.isValid()) emit RenameRequested(data.toLongLong(), line->text());
 }
 
 }  // namespace lumo

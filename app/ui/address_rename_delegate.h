@@ -11,7 +11,9 @@ inline constexpr int kAddressItemDataRole = Qt::UserRole;
 
 // In-place editing of the address list's labels (column 0). The list never
 // takes the edited text itself: a finished edit is handed on as a rename
-// request, and the list is filled again from the table afterwards.
+// request, and the list is filled again from the table afterwards. The
+// request names the row's item data, not the row: it is handled after the
+// editor closed, when the rows may have been filled anew.
 class AddressRenameDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
@@ -24,7 +26,7 @@ class AddressRenameDelegate : public QStyledItemDelegate {
                     const QModelIndex& index) const override;
 
  signals:
-  void RenameRequested(const QModelIndex& index, const QString& text) const;
+  void RenameRequested(qlonglong itemData, const QString& text) const;
 };
 
 }  // namespace lumo

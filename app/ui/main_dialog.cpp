@@ -425,11 +425,8 @@ void CMainDlg::DialSelectedAddress() {
 
 // The edited label becomes the designation of the record; the list itself
 // keeps its text and is filled again from the table.
-void CMainDlg::OnAddressRenamed(const QModelIndex& index, const QString& text) {
-  auto* list = Control<QTreeWidget>(kAddressList);
-  QTreeWidgetItem* item = list->itemFromIndex(index);
-  if (!item) return;
-  const long recno = item->data(0, kAddressItemDataRole).toLongLong();
+void CMainDlg::OnAddressRenamed(qlonglong itemData, const QString& text) {
+  const long recno = static_cast<long>(itemData);
   if (recno < 0) return;  // a speed dial without an address
   AddressRecord record;
   if (!objects_->Addresses().Read(recno, record)) return;

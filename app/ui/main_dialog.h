@@ -112,7 +112,7 @@ class CMainDlg : public QDialog {
   void ConnectControls();
   void SizeStatusReportColumns();
 
-  void OnAddressRenamed(const QModelIndex& index, const QString& text);
+  void OnAddressRenamed(qlonglong itemData, const QString& text);
   void OnAddressSelectionChanged();
   void OnWindowMessage(const WindowMessageEvent& message);
   void OnLampIcon(int extension, int iconId);

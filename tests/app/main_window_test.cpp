@@ -569,6 +569,27 @@ TEST_F(AddressListTest, RenameInPlaceWritesTheDesignationAndRefillsTheList) {
   EXPECT_EQ(fills_, 2);
 }
 
+// The rename is handled after the editor closed: when the rows were filled
+// anew in between, it still goes to the record that was edited.
+TEST_F(AddressListTest, ARenameGoesToItsRecordAlsoWhenTheRowsMovedMeanwhile) {
+  OpenWithAddresses();
+  long bea = Add("Bea", "0302222");
+  window_->FillAddressList();
+  auto* list = window_->Control<QTreeWidget>(1022);
+  auto* delegate = qobject_cast<AddressRenameDelegate*>(list->itemDelegate());
+  ASSERT_NE(delegate, nullptr);
+  QLineEdit editor(QStringLiteral("Berta"));
+  // The finished edit, as the editor hands it over when it closes.
+  delegate->setModelData(&editor, list->model(),
+                         list->model()->index(list->indexOfTopLevelItem(Row("Bea")), 0));
+  long ana = Add("Ana", "0301111");  // sorts before: takes Bea's row
+  window_->FillAddressList();
+  const int fills = fills_;
+  ASSERT_TRUE(test::ProcessUntil([&] { return fills_ == fills + 1; }));
+  EXPECT_EQ(Designation(bea), "Berta");
+  EXPECT_EQ(Designation(ana), "Ana");
+}
+
 TEST_F(AddressListTest, TheDeleteMarkButtonFollowsTheSelectedAddress) {
   OpenWithAddresses();
   long ana = Add("Ana", "0301111");
