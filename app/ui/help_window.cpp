@@ -23,11 +23,11 @@ struct Topic {
 };
 
 const Topic kTopics[] = {
-    {"index.html", 31511},         {"ventana_principal.html", 31570},
-    {"marcar.html", 31571},        {"informe.html", 31572},
-    {"agenda.html", 31573},        {"configuracion.html", 31574},
-    {"importes.html", 31575},      {"inicio.html", 31576},
-    {"demostracion.html", 31577},  {"problemas.html", 31578},
+    {"index.html", 31511},        {"ventana_principal.html", 31570},
+    {"marcar.html", 31571},       {"informe.html", 31572},
+    {"agenda.html", 31573},       {"configuracion.html", 31574},
+    {"importes.html", 31575},     {"inicio.html", 31576},
+    {"demostracion.html", 31577}, {"problemas.html", 31578},
 };
 
 QPointer<HelpWindow>& TheWindow() {

@@ -98,8 +98,8 @@ int ScreenshotWriter::WriteAll() {
   error.hide();
   // A port failure adds its cause to the explanation: the box scrolls.
   QString cause = Text(23902).replace(QStringLiteral("%s"), QStringLiteral("/dev/ttyUSB0"));
-  CMessageDlg detailed(Text(10903), Text(11903) + QStringLiteral("\n\n") + cause,
-                       kToneError, kButtonsOk, &window_);
+  CMessageDlg detailed(Text(10903), Text(11903) + QStringLiteral("\n\n") + cause, kToneError,
+                       kButtonsOk, &window_);
   failures += !Save(detailed, QStringLiteral("message_detail.png"));
   detailed.hide();
 

@@ -12,8 +12,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolBar>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -23,13 +23,13 @@
 
 #include "app/message_codes.h"
 #include "app/ui/address_rename_delegate.h"
+#include "app/ui/help_window.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/message_dialog.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_ui_services.h"
 #include "app/ui/simulator_menu.h"
-#include "app/ui/help_window.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/window_event_poster.h"
 #include "platform/clock.h"
