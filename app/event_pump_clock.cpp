@@ -4,6 +4,22 @@
 
 namespace lumo {
 
+namespace {
+
+// Counts a wait on the pump thread for as long as it lasts.
+class WaitScope {
+ public:
+  explicit WaitScope(std::atomic<int>& depth) : depth_(depth) { ++depth_; }
+  ~WaitScope() { --depth_; }
+  WaitScope(const WaitScope&) = delete;
+  WaitScope& operator=(const WaitScope&) = delete;
+
+ private:
+  std::atomic<int>& depth_;
+};
+
+}  // namespace
+
 EventPumpClock::EventPumpClock(Clock& inner, std::function<void()> pump, std::thread::id pumpThread,
                                Duration sliceReal)
     : inner_(inner), pump_(std::move(pump)), pumpThread_(pumpThread), sliceReal_(sliceReal) {}
@@ -18,6 +34,7 @@ Clock::Duration EventPumpClock::SliceLogical() const {
 
 void EventPumpClock::SleepFor(Duration logical) {
   if (!OnPumpThread()) return inner_.SleepFor(logical);
+  WaitScope scope(waitDepth_);
   sleptMs_ += logical.count();
   const TimePoint deadline = inner_.Now() + logical;
   const Duration slice = SliceLogical();
@@ -32,6 +49,7 @@ void EventPumpClock::SleepFor(Duration logical) {
 bool EventPumpClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                              Duration logical, const std::function<bool()>& pred) {
   if (!OnPumpThread()) return inner_.WaitFor(lock, cv, logical, pred);
+  WaitScope scope(waitDepth_);
   const TimePoint deadline = inner_.Now() + logical;
   const Duration slice = SliceLogical();
   for (;;) {

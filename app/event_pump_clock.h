@@ -30,6 +30,9 @@ class EventPumpClock final : public Clock {
   // Logical time spent in SleepFor on the pump thread so far: the fixed
   // pauses (the start-up's 2000 ms, the progress window's 500 ms).
   Duration Slept() const { return Duration(sleptMs_.load()); }
+  // True while the pump thread is inside a wait (a command waits for the
+  // telephone system): what runs from the pump must not start a nested loop.
+  bool Waiting() const { return waitDepth_.load() > 0; }
 
  private:
   bool OnPumpThread() const { return std::this_thread::get_id() == pumpThread_; }
@@ -40,6 +43,7 @@ class EventPumpClock final : public Clock {
   std::thread::id pumpThread_;
   Duration sliceReal_;
   std::atomic<long long> sleptMs_{0};
+  std::atomic<int> waitDepth_{0};
 };
 
 }  // namespace lumo

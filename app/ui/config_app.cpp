@@ -92,6 +92,7 @@ int CConfigApp::RunMainWindow() {
   EventPumpClock clock(GetClock(),
                        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   ScopedClock useClock(clock);
+  dialogs.SetHoldWhile([&clock] { return clock.Waiting(); });
 
   // The demo (and the pictures) run against the simulated telephone system
   // with a folder of their own; it must exist before the settings are read.
@@ -144,6 +145,7 @@ int CConfigApp::RunMainWindow() {
     result = window.DoModal(whenUsable);
   }
   dialogs.SetMainWindow(nullptr);
+  dialogs.SetHoldWhile({});       // the clock goes first
   delete HelpWindow::Instance();  // the help goes with the program
   return result;
 }

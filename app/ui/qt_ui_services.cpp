@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 
 #include "app/message_codes.h"
@@ -15,7 +16,8 @@ namespace lumo {
 
 namespace {
 constexpr std::chrono::milliseconds kCloseDelay{500};
-}
+constexpr std::chrono::milliseconds kHoldRetry{50};
+}  // namespace
 
 QtUiServices::QtUiServices() : context_(std::make_unique<QObject>()) {}
 
@@ -33,10 +35,20 @@ int QtUiServices::Run(CMessageDlg& dialog) {
   return dialog.exec();
 }
 
+void QtUiServices::ShowWhenFree(std::function<void()> show) {
+  if (holdWhile_ && holdWhile_()) {
+    QTimer::singleShot(kHoldRetry, context_.get(),
+                       [this, show = std::move(show)]() mutable { ShowWhenFree(std::move(show)); });
+    return;
+  }
+  show();
+}
+
 int QtUiServices::ShowMessage(int id, int tone, int buttons) {
   if (!OnUiThread()) {
     QMetaObject::invokeMethod(
-        context_.get(), [this, id, tone, buttons] { ShowMessage(id, tone, buttons); },
+        context_.get(),
+        [this, id, tone, buttons] { ShowWhenFree([=, this] { ShowMessage(id, tone, buttons); }); },
         Qt::QueuedConnection);
     return SilentAnswer(buttons);
   }
@@ -50,7 +62,7 @@ int QtUiServices::ShowMessageText(const std::string& text, const std::string& ex
     QMetaObject::invokeMethod(
         context_.get(),
         [this, text, explanation, tone, buttons] {
-          ShowMessageText(text, explanation, tone, buttons);
+          ShowWhenFree([=, this] { ShowMessageText(text, explanation, tone, buttons); });
         },
         Qt::QueuedConnection);
     return SilentAnswer(buttons);

@@ -38,11 +38,18 @@ class QtUiServices final : public MessageDisplay, public ProgressDisplay {
   using MessageHook = std::function<int(class CMessageDlg&)>;
   void SetMessageHook(MessageHook hook) { hook_ = std::move(hook); }
 
+  // A message handed over from another thread is held while this says so
+  // (the user interface thread waits for the telephone system and only
+  // pumps paint events): its modal loop would let the user start a second
+  // command inside the first. It shows once the wait is over.
+  void SetHoldWhile(std::function<bool()> busy) { holdWhile_ = std::move(busy); }
+
  private:
   static bool OnUiThread();
   int Run(CMessageDlg& dialog);
   int SilentAnswer(int buttons) const { return buttons == 0 ? 0 : 1; }
   void CloseProgress();
+  void ShowWhenFree(std::function<void()> show);
 
   // Queued calls from other threads run in this object's (the UI) thread and
   // are dropped with it.
@@ -50,6 +57,7 @@ class QtUiServices final : public MessageDisplay, public ProgressDisplay {
   QPointer<QWidget> mainWindow_;
   QPointer<CProgressDlg> progress_;
   MessageHook hook_;
+  std::function<bool()> holdWhile_;
 };
 
 }  // namespace lumo

@@ -21,6 +21,14 @@ TEST(EventPumpClock, SleepPumpsOnThePumpThreadAndLastsTheLogicalTime) {
   auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now() - start);
   EXPECT_GE(took.count(), 2000);
   EXPECT_GE(pumps.load(), 1);  // 40 ms real in 20 ms slices
+  EXPECT_FALSE(clock.Waiting());
+  bool waitingWhilePumped = false;
+  EventPumpClock* self = nullptr;
+  EventPumpClock observed(inner, [&] { waitingWhilePumped = self->Waiting(); });
+  self = &observed;
+  observed.SleepFor(500ms);
+  EXPECT_TRUE(waitingWhilePumped) << "the pump runs inside the wait";
+  EXPECT_FALSE(observed.Waiting());
 
   std::atomic<int> otherPumps{0};
   EventPumpClock foreign(

@@ -6,9 +6,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <thread>
+#include <vector>
 
 #include "app/message_codes.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/qt_ui_services.h"
 #include "tests/app/qt_test_environment.h"
 
 namespace lumo {
@@ -97,6 +100,25 @@ TEST(MessageDialog, ALongExplanationScrollsInItsBox) {
     EXPECT_GE(explanation->height(), explanation->heightForWidth(explanation->width()));
     EXPECT_EQ(explanation->text(), c.explanation);
   }
+}
+
+// A message from another thread waits while the user interface thread is
+// inside a wait for the telephone system, then shows.
+TEST(MessageDialog, AMessageFromAnotherThreadIsHeldWhileTheUiThreadWaits) {
+  QtUiServices services;
+  std::vector<int> shown;
+  services.SetMessageHook([&](CMessageDlg& dialog) {
+    shown.push_back(dialog.StringId());
+    return kResultOk;
+  });
+  bool waiting = true;
+  services.SetHoldWhile([&] { return waiting; });
+  std::thread other([&] { EXPECT_EQ(services.ShowMessage(10903, kToneError, kButtonsOk), 0); });
+  other.join();
+  EXPECT_FALSE(test::ProcessUntil([&] { return !shown.empty(); }, 300));
+  waiting = false;
+  ASSERT_TRUE(test::ProcessUntil([&] { return !shown.empty(); }));
+  EXPECT_EQ(shown, std::vector<int>{10903});
 }
 
 TEST(MessageDialog, ToneColours) {
