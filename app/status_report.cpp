@@ -175,6 +175,10 @@ bool CStatusReport::Save(const std::string& path) const {
   std::string temporary = path + ".XXXXXX";
   int descriptor = mkstemp(temporary.data());
   if (descriptor < 0) return false;
+  // mkstemp makes the file private; the report keeps the mode of the file it
+  // replaces, or the usual mode of a new file.
+  struct stat existing {};
+  fchmod(descriptor, stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644);
   std::FILE* file = fdopen(descriptor, "wb");
   if (!file) {
     close(descriptor);

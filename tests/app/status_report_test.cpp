@@ -93,6 +93,20 @@ TEST_F(StatusReportTest, SavesCountLineAndTabSeparatedEntriesAndLoadsThemBack) {
   EXPECT_EQ(back[3].message, "Bienvenido");
 }
 
+TEST_F(StatusReportTest, SavedFileKeepsTheModeOfTheFileItReplaces) {
+  CStatusReport report;
+  report.AddEntry("Uno", 0);
+  ASSERT_TRUE(report.Save(path_));
+  struct stat fresh {};
+  ASSERT_EQ(stat(path_.c_str(), &fresh), 0);
+  EXPECT_EQ(fresh.st_mode & 0777, 0644u);
+  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+  ASSERT_TRUE(report.Save(path_));
+  struct stat replaced {};
+  ASSERT_EQ(stat(path_.c_str(), &replaced), 0);
+  EXPECT_EQ(replaced.st_mode & 0777, 0640u);
+}
+
 TEST_F(StatusReportTest, SaveShowsProgressPerLineAndClosesIt) {
   CStatusReport report;
   for (int i = 0; i < 4; ++i) report.AddEntry("l", 0);
