@@ -6,19 +6,6 @@ namespace lumo {
 
 namespace {
 
-// Table of the bit-reflected CCITT polynomial 0x8408.
-constexpr std::array<std::uint16_t, 256> MakeFcsTable() {
-  std::array<std::uint16_t, 256> table{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t value = i;
-    for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0x8408 : value >> 1;
-    table[i] = static_cast<std::uint16_t>(value);
-  }
-  return table;
-}
-
-constexpr std::array<std::uint16_t, 256> kFcsTable = MakeFcsTable();
-
 // Flag, escape, XON and XOFF travel escaped.
 constexpr std::array<bool, 256> MakeEscapeTable() {
   std::array<bool, 256> table{};
@@ -29,11 +16,6 @@ constexpr std::array<bool, 256> MakeEscapeTable() {
 constexpr std::array<bool, 256> kEscapeTable = MakeEscapeTable();
 
 }  // namespace
-
-std::uint16_t FrameCodec::UpdateFcs(std::uint16_t fcs, std::uint8_t byte) {
-  return static_cast<std::uint16_t>(kFcsTable[(fcs ^ static_cast<std::uint8_t>(~byte)) & 0xFF] ^
-                                    (fcs >> 8));
-}
 
 std::uint16_t FrameCodec::ComputeFcs(const std::uint8_t* data, std::size_t length) {
   std::uint16_t reg = 0xFFFF;
@@ -132,7 +114,7 @@ void FrameCodec::TakeByte(std::uint8_t byte, DecodeResult* result) {
   ch.rxBuffer[ch.rxCount - 3] = settled;
 }
 
-FrameCodec::DecodeResult FrameCodec::Decode(int channel, std::uint8_t byte,
+FrameCodec::DecodeResult FrameCodec::DecodeSlow(int channel, std::uint8_t byte,
                                             const std::uint8_t** payload,
                                             std::size_t* payloadLength) {
   if (payloadLength) *payloadLength = 0;

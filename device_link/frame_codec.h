@@ -6,6 +6,20 @@
 
 namespace lumo {
 
+namespace frame_codec_detail {
+// Table of the bit-reflected CCITT polynomial 0x8408.
+constexpr std::array<std::uint16_t, 256> MakeFcsTable() {
+  std::array<std::uint16_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t value = i;
+    for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0x8408 : value >> 1;
+    table[i] = static_cast<std::uint16_t>(value);
+  }
+  return table;
+}
+inline constexpr std::array<std::uint16_t, 256> kFcsTable = MakeFcsTable();
+}  // namespace frame_codec_detail
+
 // Asynchronous HDLC-like framing of the telephone system: flag, escaped
 // payload, 16-bit FCS (most significant byte first), flag. Unlike the PPP
 // FCS-16, every payload byte enters the FCS register inverted.
@@ -40,10 +54,25 @@ class FrameCodec {
 
   // Feeds one received byte. payloadLength is 0 unless a frame completes; the
   // payload stays valid until the next Decode.
+  // The common case (a plain data byte inside a frame) is handled inline.
   DecodeResult Decode(int channel, std::uint8_t byte, const std::uint8_t** payload,
-                      std::size_t* payloadLength);
+                      std::size_t* payloadLength) {
+    if (payloadLength) *payloadLength = 0;
+    Channel& ch = channel_;
+    if (channel == 0 && ch.open && ch.rxState == kInFrame && byte != kFlag && byte != kEscape &&
+        ch.rxCount >= 2 && ch.rxCount < kMaxPayload + 2) {
+      TakeSettledByte(byte);
+      return kNeedMore;
+    }
+    return DecodeSlow(channel, byte, payload, payloadLength);
+  }
 
-  static std::uint16_t UpdateFcs(std::uint16_t fcs, std::uint8_t byte);
+  static std::uint16_t UpdateFcs(std::uint16_t fcs, std::uint8_t byte) {
+    // The byte enters the register inverted.
+    return static_cast<std::uint16_t>(
+        frame_codec_detail::kFcsTable[(fcs ^ static_cast<std::uint8_t>(~byte)) & 0xFF] ^
+        (fcs >> 8));
+  }
   // FCS of a whole payload as it goes on the wire.
   static std::uint16_t ComputeFcs(const std::uint8_t* data, std::size_t length);
   static bool NeedsEscape(std::uint8_t byte);
@@ -64,6 +93,20 @@ class FrameCodec {
 
   void ResetChannel();
   void TakeByte(std::uint8_t byte, DecodeResult* result);
+  DecodeResult DecodeSlow(int channel, std::uint8_t byte, const std::uint8_t** payload,
+                          std::size_t* payloadLength);
+  // Takes a byte when at least two came before it and the frame cannot grow
+  // too long with it: the oldest of the delay line is then payload.
+  void TakeSettledByte(std::uint8_t byte) {
+    Channel& ch = channel_;
+    ++ch.rxCount;
+    const std::uint8_t settled = ch.rxDelay[1];
+    ch.rxDelay[2] = settled;
+    ch.rxDelay[1] = ch.rxDelay[0];
+    ch.rxDelay[0] = byte;
+    ch.rxCrc = UpdateFcs(static_cast<std::uint16_t>(ch.rxCrc), settled);
+    ch.rxBuffer[ch.rxCount - 3] = settled;
+  }
 
   Channel channel_;
 };
