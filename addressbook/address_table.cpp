@@ -1,5 +1,8 @@
 #include "addressbook/address_table.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "addressbook/password_scrambler.h"
 #include "database/indexed_table.h"
 #include "dialing/number_filter.h"
@@ -88,6 +91,8 @@ bool AddressTable::Open(const std::string& path) {
   }
   tag_ = table_->SelectedTag();
   LookUpFields();
+  // The table is read whole here once, so that no incoming call pays for it.
+  BuildNumberCache();
   if (table_->Top() == db::kOk) {
     ReadFields(current_);
   } else {
@@ -225,6 +230,11 @@ bool AddressTable::SetDeleteMark(long recno, bool deleted) {
             (deleted ? table_->Delete() : table_->Recall()) == db::kOk &&
             table_->Flush() == db::kOk;
   ResetError();
+  if (ok) {
+    CacheDeleteMark(recno, deleted);
+  } else {
+    DropNumberCache();  // the mark may or may not have changed
+  }
   return ok;
 }
 
@@ -244,8 +254,13 @@ int AddressTable::Append(const AddressRecord& record) {
     return kStoreFailed;
   }
   WriteFields(record);
-  DropNumberCache();
+  const bool follow = CanFollowChanges();
   int rc = table_->Append();
+  if (rc == db::kOk && follow) {
+    CacheStoredRecord(nullptr, table_->RecNo());
+  } else if (rc != db::kUnique) {
+    DropNumberCache();
+  }
   if (rc == db::kOk) rc = table_->Flush();
   ResetError();
   return StoreResultOf(rc);
@@ -259,14 +274,22 @@ int AddressTable::Write(long recno, const AddressRecord& record) {
   }
   std::span<std::uint8_t> buffer = table_->Record();
   const std::vector<std::uint8_t> saved(buffer.begin(), buffer.end());
+  const std::string oldKey = DesignationKey();
+  const bool follow = CanFollowChanges();
   WriteFields(record);
-  DropNumberCache();
   int rc = table_->WriteLow(recno);
   if (rc == db::kUnique) {
     // Nothing was stored: the buffer gets the record's former content back.
     std::copy(saved.begin(), saved.end(), buffer.begin());
   } else if (rc == db::kOk) {
+    if (follow) {
+      CacheStoredRecord(&oldKey, recno);
+    } else {
+      DropNumberCache();
+    }
     rc = table_->Flush();
+  } else {
+    DropNumberCache();
   }
   ResetError();
   return StoreResultOf(rc);
@@ -274,8 +297,13 @@ int AddressTable::Write(long recno, const AddressRecord& record) {
 
 bool AddressTable::Pack() {
   if (!open_) return false;
-  DropNumberCache();
+  const bool follow = CanFollowChanges();
   const bool packed = table_->Pack() == db::kOk;
+  if (packed && follow) {
+    CachePack();
+  } else {
+    DropNumberCache();
+  }
   if (table_->Top() == db::kOk) {
     ReadFields(current_);
   } else {
@@ -302,29 +330,119 @@ void AddressTable::SetAreaCode(const std::string& areaCode) {
   areaCode_ = areaCode.substr(0, kMaxAreaCodeLength);
 }
 
+// ---- Number cache ----
+
+// The key of the record in the buffer, as the designation tag orders it: the
+// field bytes at their full width.
+std::string AddressTable::DesignationKey() const {
+  const db::Field* designation = fields_[kDesignationField];
+  return designation ? std::string(designation->Bytes()) : std::string();
+}
+
 // Digits are ASCII in every code page the tables use, so the stored bytes are
 // filtered as they are, without converting the text.
+AddressTable::NumberEntry AddressTable::EntryOfCurrentRecord() const {
+  NumberEntry entry;
+  entry.key = DesignationKey();
+  entry.recno = table_->RecNo();
+  entry.deleted = table_->Deleted();
+  const db::Field* telephone = fields_[kTelephoneField];
+  const db::Field* fax = fields_[kFaxField];
+  if (std::string_view text = telephone ? telephone->TrimmedBytes() : ""; !text.empty()) {
+    entry.hasTelephone = true;
+    entry.telephone = FilterNumber(std::string(text), kFilterDigits);
+  }
+  if (std::string_view text = fax ? fax->TrimmedBytes() : ""; !text.empty()) {
+    entry.hasFax = true;
+    entry.fax = FilterNumber(std::string(text), kFilterDigits);
+  }
+  return entry;
+}
+
 void AddressTable::BuildNumberCache() {
   numbers_.clear();
   numbers_.reserve(static_cast<std::size_t>(table_->RecCount()));
-  const db::Field* telephone = fields_[kTelephoneField];
-  const db::Field* fax = fields_[kFaxField];
   table_->SelectTag(tag_);
   for (int rc = table_->Top(); rc == db::kOk; rc = table_->Skip(1)) {
-    NumberEntry entry;
-    entry.recno = table_->RecNo();
-    if (std::string_view text = telephone ? telephone->TrimmedBytes() : ""; !text.empty()) {
-      entry.hasTelephone = true;
-      entry.telephone = FilterNumber(std::string(text), kFilterDigits);
-    }
-    if (std::string_view text = fax ? fax->TrimmedBytes() : ""; !text.empty()) {
-      entry.hasFax = true;
-      entry.fax = FilterNumber(std::string(text), kFilterDigits);
-    }
-    numbers_.push_back(std::move(entry));
+    numbers_.push_back(EntryOfCurrentRecord());
   }
   ResetError();
   numbersCached_ = true;
+}
+
+// The cache can follow a change entry by entry when it holds every record in
+// the order of the designation tag. A unique tag over a file with duplicate
+// designations (written by another program) leaves records out, and which of
+// them the tag shows after a change is the tag's business: such a cache is
+// built anew instead.
+bool AddressTable::CanFollowChanges() {
+  return numbersCached_ && tag_ != nullptr && fields_[kDesignationField] != nullptr &&
+         static_cast<long>(numbers_.size()) == table_->RecCount();
+}
+
+namespace {
+
+// The order of the designation tag: key bytes (unsigned), then record number.
+struct EntryBefore {
+  template <typename Entry>
+  bool operator()(const Entry& entry, const std::pair<const std::string&, long>& key) const {
+    const int c = entry.key.compare(key.first);
+    return c < 0 || (c == 0 && entry.recno < key.second);
+  }
+};
+
+}  // namespace
+
+AddressTable::NumberEntries::iterator AddressTable::EntryOf(const std::string& key, long recno) {
+  auto it = std::lower_bound(numbers_.begin(), numbers_.end(),
+                             std::pair<const std::string&, long>(key, recno), EntryBefore());
+  return (it != numbers_.end() && it->recno == recno && it->key == key) ? it : numbers_.end();
+}
+
+// The record in the buffer has been stored as recno, overwriting the one
+// under oldKey or appended (no oldKey): its entry goes to its place in
+// designation order.
+void AddressTable::CacheStoredRecord(const std::string* oldKey, long recno) {
+  if (oldKey != nullptr) {
+    auto old = EntryOf(*oldKey, recno);
+    if (old == numbers_.end()) {
+      DropNumberCache();
+      return;
+    }
+    numbers_.erase(old);
+  }
+  NumberEntry entry = EntryOfCurrentRecord();
+  entry.recno = recno;
+  auto place =
+      std::lower_bound(numbers_.begin(), numbers_.end(),
+                       std::pair<const std::string&, long>(entry.key, recno), EntryBefore());
+  numbers_.insert(place, std::move(entry));
+}
+
+// After a successful Go(recno) the buffer holds the record and with it its key.
+void AddressTable::CacheDeleteMark(long recno, bool deleted) {
+  if (!numbersCached_) return;
+  if (auto it = EntryOf(DesignationKey(), recno); it != numbers_.end()) {
+    it->deleted = deleted;
+  } else {
+    DropNumberCache();
+  }
+}
+
+// Pack keeps the records without the mark in their order in the file: each
+// keeps its place in designation order and its number moves down by the
+// marked records in front of it.
+void AddressTable::CachePack() {
+  std::vector<long> removed;
+  for (const NumberEntry& entry : numbers_) {
+    if (entry.deleted) removed.push_back(entry.recno);
+  }
+  std::sort(removed.begin(), removed.end());
+  std::erase_if(numbers_, [](const NumberEntry& entry) { return entry.deleted; });
+  for (NumberEntry& entry : numbers_) {
+    const auto before = std::lower_bound(removed.begin(), removed.end(), entry.recno);
+    entry.recno -= static_cast<long>(before - removed.begin());
+  }
 }
 
 bool AddressTable::Matches(bool present, const std::string& digits,

@@ -94,17 +94,31 @@ class AddressTable {
   // The telephone and fax numbers of every record, reduced to digits, in
   // designation order: FindNumber runs for every incoming call and for every
   // row of the charge list, and must not read and filter the whole table each
-  // time. Built on the first search, dropped by every change of the table.
+  // time. Built when the table opens (or on the first search after a failed
+  // change) and kept up to date entry by entry by every change of the table.
   struct NumberEntry {
+    std::string key;  // the designation bytes as the index orders them
     long recno = 0;
+    bool deleted = false;
     bool hasTelephone = false;
     bool hasFax = false;
     std::string telephone;
     std::string fax;
   };
+  using NumberEntries = std::vector<NumberEntry>;
   void BuildNumberCache();
+  NumberEntry EntryOfCurrentRecord() const;
+  std::string DesignationKey() const;
+  bool CanFollowChanges();
+  NumberEntries::iterator EntryOf(const std::string& key, long recno);
+  void CacheStoredRecord(const std::string* oldKey, long recno);
+  void CacheDeleteMark(long recno, bool deleted);
+  void CachePack();
   bool Matches(bool present, const std::string& digits, const std::string& number) const;
-  void DropNumberCache() { numbersCached_ = false; }
+  void DropNumberCache() {
+    numbersCached_ = false;
+    numbers_.clear();
+  }
 
   void ResetError() { context_.SetErrorCode(0); }
 
@@ -115,7 +129,7 @@ class AddressTable {
   std::array<db::Field*, AddressRecord::kSlotCount> fields_{};  // by file order
   AddressRecord current_;
   std::string areaCode_;
-  std::vector<NumberEntry> numbers_;
+  NumberEntries numbers_;
   bool numbersCached_ = false;
   bool open_ = false;
 };

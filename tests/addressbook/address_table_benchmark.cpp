@@ -67,7 +67,9 @@ void BM_FindNumberLastFax(benchmark::State& state) {
   // The fax of the last address in designation order ("Dirección 9999").
   FindNumber(state, "030" + std::to_string(5000000 + 9999 * 7), 0);
 }
-// The first lookup after a change of the table reads and filters every record.
+// The first lookup after a change of the table: the write stores the record
+// unchanged, the rename moves the first address to the end of designation
+// order and back, the delete mark comes and goes.
 void BM_FindNumberAfterAChange(benchmark::State& state) {
   AddressTable& table = Book().Table();
   AddressRecord first;
@@ -79,6 +81,62 @@ void BM_FindNumberAfterAChange(benchmark::State& state) {
     benchmark::DoNotOptimize(table.FindNumber("0891234567", 3));
   }
 }
+void BM_FindNumberAfterARename(benchmark::State& state) {
+  AddressTable& table = Book().Table();
+  AddressRecord first;
+  table.Read(1, first);
+  AddressRecord renamed = first;
+  renamed[AddressRecord::kDesignation] = "Zz " + first[AddressRecord::kDesignation];
+  bool moved = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    moved = !moved;
+    table.Write(1, moved ? renamed : first);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(table.FindNumber("0891234567", 3));
+  }
+  table.Write(1, first);
+}
+// The same with the write itself timed: the change carries the cost of
+// keeping the numbers up to date.
+void BM_RenameAndFindNumber(benchmark::State& state) {
+  AddressTable& table = Book().Table();
+  AddressRecord first;
+  table.Read(1, first);
+  AddressRecord renamed = first;
+  renamed[AddressRecord::kDesignation] = "Zz " + first[AddressRecord::kDesignation];
+  bool moved = false;
+  for (auto _ : state) {
+    moved = !moved;
+    table.Write(1, moved ? renamed : first);
+    benchmark::DoNotOptimize(table.FindNumber("0891234567", 3));
+  }
+  table.Write(1, first);
+}
+void BM_FindNumberAfterADeleteMark(benchmark::State& state) {
+  AddressTable& table = Book().Table();
+  bool deleted = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    deleted = !deleted;
+    deleted ? table.Delete(5000) : table.Undelete(5000);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(table.FindNumber("0891234567", 3));
+  }
+  table.Undelete(5000);
+}
+BENCHMARK(BM_FindNumberAfterARename)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenameAndFindNumber)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindNumberAfterADeleteMark)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FindNumberAfterAChange)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)

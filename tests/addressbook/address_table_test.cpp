@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,6 +240,98 @@ TEST_F(AddressTableTest, FindNumberSeesEveryChangeOfTheTable) {
   EXPECT_EQ(table_.FindNumber("444", both), -1);
   ASSERT_TRUE(table_.Open(path_));
   EXPECT_EQ(table_.FindNumber("444", both), 1);
+}
+
+// The cached numbers follow each change; a table opened anew reads them all
+// from the file. Both must find the same record for every number.
+class AddressTableChangesTest : public AddressTableTest {
+ protected:
+  std::vector<long> LookUps() {
+    static const char* const kNumbers[] = {"111",  "030111", "0304111", "222", "22",
+                                           "0222", "4111",   "9",       "0305"};
+    std::vector<long> found;
+    for (const char* number : kNumbers) {
+      for (int which = 1; which <= 3; ++which) found.push_back(table_.FindNumber(number, which));
+    }
+    return found;
+  }
+  void ExpectSameAsReadAnew(const std::string& step) {
+    const std::vector<long> followed = LookUps();
+    ASSERT_TRUE(table_.Close());
+    ASSERT_TRUE(table_.Open(path_));
+    EXPECT_EQ(followed, LookUps()) << step;
+  }
+};
+
+TEST_F(AddressTableChangesTest, NumbersFollowRandomChangesAsTheFileReadAnewHasThem) {
+  // Few designations and numbers, so that changes collide: refused renames,
+  // several addresses matching one number, moves in designation order.
+  static const char* const kDesignations[] = {"Ana",       "Bea", "Ñandú", "ábaco", "Zoe", "Cleo",
+                                              "Ana María", "B",   "Otto",  "Íñigo", "Eva", "Eve"};
+  static const char* const kNumbers[] = {"",          "111", "030111", "4111",       "222",
+                                         "030 / 222", "22",  "n/a",    "+49 30 111", "5"};
+  std::mt19937 random(20261218);
+  auto pick = [&random](const auto& pool) {
+    return pool[std::uniform_int_distribution<std::size_t>(0, std::size(pool) - 1)(random)];
+  };
+  auto someRecno = [&] {
+    return std::uniform_int_distribution<long>(1, std::max(1L, table_.RecordCount()))(random);
+  };
+  ASSERT_TRUE(table_.Open(path_));
+  table_.SetAreaCode("030");
+  for (int step = 1; step <= 600; ++step) {
+    const AddressRecord address = Address(pick(kDesignations), pick(kNumbers), pick(kNumbers));
+    switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+      case 0:
+      case 1:
+      case 2:
+        table_.Append(address);
+        break;
+      case 3:
+      case 4:
+      case 5:
+        table_.Write(someRecno(), address);
+        break;
+      case 6:
+      case 7:
+        table_.Delete(someRecno());
+        break;
+      case 8:
+        table_.Undelete(someRecno());
+        break;
+      default:
+        if (step % 3 == 0) ASSERT_TRUE(table_.Pack());
+        break;
+    }
+    // Runs of one to several changes between two readings of the file.
+    if (std::uniform_int_distribution<int>(0, 2)(random) == 0) {
+      ExpectSameAsReadAnew("step " + std::to_string(step));
+    }
+  }
+}
+
+TEST_F(AddressTableChangesTest, FileWithDuplicateDesignationsFollowsWhatItsIndexShows) {
+  {
+    // Written by another program: the unique index shows only the first "Ana".
+    db::Context context;
+    auto t =
+        db::Table::Create(context, path_, {{"BEZCHNG", 'C', 40, 0, 0}, {"TELEFON", 'C', 64, 0, 0}});
+    ASSERT_NE(t, nullptr);
+    for (const char* number : {"111", "222", "111"}) {
+      t->AppendStart();
+      t->FindField("BEZCHNG")->AssignBytes("Ana");
+      t->FindField("TELEFON")->AssignBytes(number);
+      ASSERT_EQ(t->Append(), db::kOk);
+    }
+  }
+  ASSERT_TRUE(table_.Open(path_));
+  EXPECT_EQ(table_.FindNumber("222", AddressTable::kMatchTelephone), -1);
+  ASSERT_TRUE(table_.Delete(1));
+  ASSERT_TRUE(table_.Pack());
+  ExpectSameAsReadAnew("after pack");
+  EXPECT_EQ(table_.FindNumber("222", AddressTable::kMatchTelephone), 1);
+  EXPECT_EQ(table_.Write(2, Address("Bea", "333")), AddressTable::kStored);
+  ExpectSameAsReadAnew("after write");
 }
 
 TEST_F(AddressTableTest, DeleteMarkComesAndGoesAndPackRemovesMarkedRecords) {
