@@ -2,6 +2,7 @@
 
 #include <QInputDialog>
 #include <QMenu>
+#include <memory>
 
 #include "app/ui/main_dialog.h"
 #include "app/ui/main_menu.h"
@@ -19,6 +20,10 @@ constexpr int kAskCaller = 31559;
 constexpr int kAskUnits = 31560;
 constexpr int kAskSeconds = 31561;
 constexpr int kAskNumber = 31562;
+// The program's own button captions, as in its message dialog; the standard
+// input dialog would otherwise label them in English.
+constexpr int kCaptionOk = 30610;
+constexpr int kCaptionCancel = 30611;
 
 struct MenuItem {
   int command;
@@ -39,7 +44,7 @@ SimulatorMenu::SimulatorMenu(CMainDlg& window, sim::SimDevice& device)
   menu->setObjectName(QStringLiteral("simulator"));
   for (const MenuItem& item : kItems) {
     window.Menu().AddItem(menu, item.command, Text(item.textId));
-    if (item.command == kCallWaiting || item.command == kUnplug) menu->addSeparator();
+    if (item.command == kCallWaiting || item.command == kEndCall) menu->addSeparator();
   }
   window.SetCommandHandler(kRing, [this] { Ring(); });
   window.SetCommandHandler(kCallWaiting, [this] { CallWaiting(); });
@@ -64,20 +69,32 @@ int SimulatorMenu::AskExtension() {
   return value - 1;
 }
 
+std::unique_ptr<QInputDialog> SimulatorMenu::MakeInputDialog(int labelId) {
+  auto dialog = std::make_unique<QInputDialog>(&window_);
+  dialog->setWindowTitle(Text(kDialogTitle));
+  dialog->setLabelText(Text(labelId));
+  dialog->setOkButtonText(Text(kCaptionOk));
+  dialog->setCancelButtonText(Text(kCaptionCancel));
+  return dialog;
+}
+
 bool SimulatorMenu::AskText(int labelId, QString& text) {
-  bool ok = false;
-  QString answer = QInputDialog::getText(&window_, Text(kDialogTitle), Text(labelId),
-                                         QLineEdit::Normal, text, &ok);
-  if (ok) text = answer;
-  return ok;
+  std::unique_ptr<QInputDialog> dialog = MakeInputDialog(labelId);
+  dialog->setInputMode(QInputDialog::TextInput);
+  dialog->setTextValue(text);
+  if (dialog->exec() != QDialog::Accepted) return false;
+  text = dialog->textValue();
+  return true;
 }
 
 bool SimulatorMenu::AskNumber(int labelId, int minimum, int maximum, int& value) {
-  bool ok = false;
-  int answer = QInputDialog::getInt(&window_, Text(kDialogTitle), Text(labelId), value, minimum,
-                                    maximum, 1, &ok);
-  if (ok) value = answer;
-  return ok;
+  std::unique_ptr<QInputDialog> dialog = MakeInputDialog(labelId);
+  dialog->setInputMode(QInputDialog::IntInput);
+  dialog->setIntRange(minimum, maximum);
+  dialog->setIntValue(value);
+  if (dialog->exec() != QDialog::Accepted) return false;
+  value = dialog->intValue();
+  return true;
 }
 
 void SimulatorMenu::Ring() {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
+
+class QInputDialog;
 
 namespace lumo {
 
@@ -30,6 +33,7 @@ class SimulatorMenu : public QObject {
  private:
   // Asks for the extension (1..4, the active one proposed); -1 when cancelled.
   int AskExtension();
+  std::unique_ptr<QInputDialog> MakeInputDialog(int labelId);
   bool AskText(int labelId, QString& text);
   bool AskNumber(int labelId, int minimum, int maximum, int& value);
 

@@ -425,9 +425,13 @@ TEST_F(MainWindowTest, TheSimulatorMenuInjectsACall) {
   OpenWindow(0, 2);
   new SimulatorMenu(*window_, *device_);
   EXPECT_NE(window_->Menu().Action(SimulatorMenu::kRing), nullptr);
-  QTimer acceptor;  // answers the input dialogs with what they propose
-  QObject::connect(&acceptor, &QTimer::timeout, [] {
+  QStringList captions;  // of the input dialogs' buttons, as shown
+  QTimer acceptor;       // answers the input dialogs with what they propose
+  QObject::connect(&acceptor, &QTimer::timeout, [&captions] {
     if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      for (QPushButton* button : input->findChildren<QPushButton*>()) {
+        captions << button->text();
+      }
       input->accept();
     }
   });
@@ -436,6 +440,20 @@ TEST_F(MainWindowTest, TheSimulatorMenuInjectsACall) {
   ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(2) == 14; }));
   window_->OnCommand(SimulatorMenu::kUnplug);
   ASSERT_TRUE(test::ProcessUntil([&] { return !window_->Control(1019)->isEnabled(); }));
+  // The questions speak Spanish, with the program's own captions.
+  ASSERT_FALSE(captions.isEmpty());
+  for (const QString& caption : captions) {
+    EXPECT_TRUE(caption == Text(30610) || caption == Text(30611)) << caption.toStdString();
+  }
+  // Groups: the call events, the call that ends with charges, the extension's plug.
+  QStringList layout;
+  auto* menu = window_->findChild<QMenu*>(QStringLiteral("simulator"));
+  ASSERT_NE(menu, nullptr);
+  for (QAction* action : menu->actions()) {
+    layout << (action->isSeparator() ? QStringLiteral("|")
+                                     : QString::number(action->data().toInt()));
+  }
+  EXPECT_EQ(layout.join(' ').toStdString(), "40090 40091 40092 40093 | 40094 | 40095 40096");
 }
 
 TEST_F(MainWindowTest, DisplayBelow700PixelsHighShows10005) {
