@@ -3,7 +3,7 @@
 LUMO_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2
+  qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2 qt6-translations-l10n
   libcapi20-3 libcapi20-dev
   python3 python3-dbfread srecord poppler-utils locales
 )

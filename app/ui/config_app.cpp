@@ -12,6 +12,7 @@
 #include "app/ui/help_window.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/qt_translation.h"
 #include "app/ui/qt_ui_services.h"
 #include "app/ui/screenshot_writer.h"
 #include "app/ui/simulator_menu.h"
@@ -63,6 +64,7 @@ int CConfigApp::Run() {
 
 int CConfigApp::InitInstance() {
   QApplication::setApplicationDisplayName(QString());
+  InstallQtTranslation();
   const QString title = Text(kTitleId);
   // A second start only brings the first window to the front.
   SingleInstance instance(demo_ ? QStringLiteral("lumo-config-demo")

@@ -28,6 +28,7 @@
 #include "app/ui/main_menu.h"
 #include "app/ui/message_dialog.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/qt_translation.h"
 #include "app/ui/qt_ui_services.h"
 #include "app/ui/simulator_menu.h"
 #include "app/ui/status_bar.h"
@@ -643,6 +644,19 @@ TEST_F(AddressListTest, DialingAnAddressUsesItsTelephoneOrTheSpeedDial) {
   Select(Row("Sin número"));
   window_->OnCommand(MainMenu::kDialAddress);
   EXPECT_EQ(Messages().back(), 10104);
+}
+
+// Qt's own texts speak Spanish too: the context menu of the number field.
+TEST(QtTranslation, EditFieldContextMenuIsInSpanish) {
+  ASSERT_TRUE(InstallQtTranslation());
+  QLineEdit field;
+  std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+  QStringList texts;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) texts << action->text().remove('&').section('\t', 0, 0);
+  }
+  EXPECT_TRUE(texts.contains(QStringLiteral("Deshacer"))) << texts.join(", ").toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Pegar"))) << texts.join(", ").toStdString();
 }
 
 }  // namespace
