@@ -203,8 +203,8 @@ bool CallModel::HangUp(int extension, Effects& fx) {
   }
   TextIds ids{};
   const bool clearedWaiting = EndLine(extension, ids);
+  if (clearedWaiting) ReportCallWaiting(fx);  // before the free line, see EndCall
   Report(fx, ids);
-  if (clearedWaiting) ReportCallWaiting(fx);
   if (charged && onCharge_) {
     std::uint32_t units = std::max<std::uint32_t>(1, (seconds + 59) / 60);
     onCharge_(extension, number, units, seconds, fx);
@@ -253,8 +253,10 @@ bool CallModel::EndCall(int extension, std::uint32_t units, std::uint32_t second
   if (phase != Phase::kIdle && phase != Phase::kAbsent) {
     TextIds ids{};
     const bool clearedWaiting = EndLine(extension, ids);
-    Report(fx, ids);
+    // The withdrawn call waiting goes first: reported after the free line it
+    // would leave the extension's lamp on "busy".
     if (clearedWaiting) ReportCallWaiting(fx);
+    Report(fx, ids);
   }
   if (onCharge_) onCharge_(extension, number.empty() ? partner : number, units, seconds, fx);
   return true;
@@ -278,8 +280,8 @@ bool CallModel::SetPresent(int extension, bool present, Effects& fx) {
     lines_[extension].phase = Phase::kAbsent;
     ids[extension] = kExtensionUnplugged;
   }
+  if (clearedWaiting) ReportCallWaiting(fx);  // before the state, as above
   Report(fx, ids);
-  if (clearedWaiting) ReportCallWaiting(fx);
   return true;
 }
 

@@ -200,6 +200,34 @@ TEST_F(MainWindowTest, DialCommandsSendTheirDialStringsForTheActiveExtension) {
   EXPECT_EQ(Messages().back(), 10100);
 }
 
+// A call that ends (or an extension unplugged) while a second caller waits:
+// the lamp ends free (or empty and disabled), not "busy" from the withdrawn
+// call waiting.
+TEST_F(MainWindowTest, TheLampFollowsACallThatEndsWhileAnotherWaits) {
+  StartDevice();
+  OpenWindow();
+  enum class End { kHangUp, kEndCall, kUnplug };
+  struct Case {
+    End end;
+    int lamp;
+  };
+  for (Case c : {Case{End::kHangUp, 15}, Case{End::kEndCall, 15}, Case{End::kUnplug, 0}}) {
+    SCOPED_TRACE(static_cast<int>(c.end));
+    device_->RingExtension(1, "0301234567");
+    device_->Answer(1);
+    device_->CallWaiting(1, "0409876543");
+    ASSERT_TRUE(test::ProcessUntil([&] { return device_->CallWaitingActive(1); }));
+    ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(1) == 14; }));  // waiting blinks
+    if (c.end == End::kHangUp) device_->HangUp(1);
+    if (c.end == End::kEndCall) device_->EndCall(1, 3, 95, "0301234567");
+    if (c.end == End::kUnplug) device_->SetPresent(1, false);
+    ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(1) == c.lamp; }, 5000));
+    test::ProcessUntil([] { return false; }, 300);  // several passes of the lamp thread
+    EXPECT_EQ(LampIcon(1), c.lamp);
+    EXPECT_EQ(window_->Control(1018)->isEnabled(), c.end != End::kUnplug);
+  }
+}
+
 TEST_F(MainWindowTest, AnExtensionReportedAbsentIsDisabledAndComesBack) {
   StartDevice();
   OpenWindow();
