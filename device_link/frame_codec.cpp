@@ -15,11 +15,41 @@ constexpr std::array<bool, 256> MakeEscapeTable() {
 
 constexpr std::array<bool, 256> kEscapeTable = MakeEscapeTable();
 
+// The FCS table and three more: entry i of table k is the register after
+// byte value i (as it meets the register, already inverted) followed by k
+// zero bytes. With them four bytes take four independent look-ups in place of
+// a chain of four, the register being only two bytes wide.
+using FcsTables = std::array<std::array<std::uint16_t, 256>, 4>;
+
+constexpr FcsTables MakeFcsTables() {
+  FcsTables tables{};
+  tables[0] = frame_codec_detail::kFcsTable;
+  for (std::size_t k = 1; k < tables.size(); ++k) {
+    for (std::size_t i = 0; i < 256; ++i) {
+      const std::uint16_t prev = tables[k - 1][i];
+      tables[k][i] = static_cast<std::uint16_t>(tables[0][prev & 0xFF] ^ (prev >> 8));
+    }
+  }
+  return tables;
+}
+
+constexpr FcsTables kFcsTables = MakeFcsTables();
+
 }  // namespace
 
 std::uint16_t FrameCodec::ComputeFcs(const std::uint8_t* data, std::size_t length) {
-  std::uint16_t reg = 0xFFFF;
-  for (std::size_t i = 0; i < length; ++i) reg = UpdateFcs(reg, data[i]);
+  std::uint32_t reg = 0xFFFF;
+  std::size_t i = 0;
+  for (; i + 4 <= length; i += 4) {
+    // Every byte enters the register inverted.
+    const std::uint32_t low =
+        reg ^ static_cast<std::uint8_t>(~data[i]) ^
+        (static_cast<std::uint32_t>(static_cast<std::uint8_t>(~data[i + 1])) << 8);
+    reg = kFcsTables[3][low & 0xFF] ^ kFcsTables[2][low >> 8] ^
+          kFcsTables[1][static_cast<std::uint8_t>(~data[i + 2])] ^
+          kFcsTables[0][static_cast<std::uint8_t>(~data[i + 3])];
+  }
+  for (; i < length; ++i) reg = UpdateFcs(static_cast<std::uint16_t>(reg), data[i]);
   return static_cast<std::uint16_t>(~reg);
 }
 
@@ -48,8 +78,13 @@ int FrameCodec::OpenChannel(int channel) {
   return 0;
 }
 
+// The receive state goes back to Hunt with the open mark, so that the inline
+// part of Decode, which does not look at the mark, leaves a closed channel to
+// the full check. Opening clears the channel anyway.
 void FrameCodec::CloseChannel(int channel) {
-  if (channel == 0) channel_.open = false;
+  if (channel != 0) return;
+  channel_.open = false;
+  channel_.rxState = kHunt;
 }
 
 std::size_t FrameCodec::Encode(int channel, const std::uint8_t* payload, std::size_t length,
@@ -67,12 +102,8 @@ std::size_t FrameCodec::Encode(int channel, const std::uint8_t* payload, std::si
     }
   };
   out[pos++] = kFlag;
-  std::uint16_t reg = 0xFFFF;
-  for (std::size_t i = 0; i < length; ++i) {
-    reg = UpdateFcs(reg, payload[i]);
-    put(payload[i]);
-  }
-  std::uint16_t fcs = static_cast<std::uint16_t>(~reg);
+  for (std::size_t i = 0; i < length; ++i) put(payload[i]);
+  const std::uint16_t fcs = ComputeFcs(payload, length);
   put(static_cast<std::uint8_t>(fcs >> 8));
   put(static_cast<std::uint8_t>(fcs & 0xFF));
   out[pos++] = kFlag;
@@ -95,28 +126,38 @@ int FrameCodec::BuildFrame(std::uint8_t address, std::uint8_t command, const std
 
 void FrameCodec::TakeByte(std::uint8_t byte, DecodeResult* result) {
   Channel& ch = channel_;
-  ++ch.rxCount;
-  std::uint8_t oldest = ch.rxDelay[2];
-  ch.rxDelay[2] = ch.rxDelay[1];
-  ch.rxDelay[1] = ch.rxDelay[0];
-  ch.rxDelay[0] = byte;
-  (void)oldest;
-  if (ch.rxCount < 3) return;
-  // The byte now oldest in the delay line cannot belong to the FCS.
-  std::uint8_t settled = ch.rxDelay[2];
-  ch.rxCrc = UpdateFcs(static_cast<std::uint16_t>(ch.rxCrc), settled);
-  if (ch.rxCount >= kMaxPayload + 3) {
+  if (ch.rxCount >= kMaxFrameBytes) {
+    // More than the longest payload and its FCS: everything up to the next
+    // flag is dropped.
     *result = kFrameError;
     ch.rxState = kHunt;
     ch.flagSeen = false;
     return;
   }
-  ch.rxBuffer[ch.rxCount - 3] = settled;
+  ch.rxBuffer[ch.rxCount++] = byte;
+}
+
+// The last two bytes before the closing flag are the FCS, most significant
+// byte first, and never enter the register.
+FrameCodec::DecodeResult FrameCodec::EndFrame(const std::uint8_t** payload,
+                                              std::size_t* payloadLength) {
+  Channel& ch = channel_;
+  ch.flagSeen = true;
+  ch.rxState = kIdle;
+  // Fewer than two bytes between the flags leave no room for an FCS.
+  if (ch.rxCount < 2) return kFrameError;
+  const std::size_t length = ch.rxCount - 2;
+  const std::uint16_t received =
+      static_cast<std::uint16_t>((ch.rxBuffer[length] << 8) | ch.rxBuffer[length + 1]);
+  if (received != ComputeFcs(ch.rxBuffer.data(), length)) return kFrameError;
+  if (payload) *payload = ch.rxBuffer.data();
+  if (payloadLength) *payloadLength = length;
+  return kFrameComplete;
 }
 
 FrameCodec::DecodeResult FrameCodec::DecodeSlow(int channel, std::uint8_t byte,
-                                            const std::uint8_t** payload,
-                                            std::size_t* payloadLength) {
+                                                const std::uint8_t** payload,
+                                                std::size_t* payloadLength) {
   if (payloadLength) *payloadLength = 0;
   if (channel != 0 || !channel_.open) return kNeedMore;
   Channel& ch = channel_;
@@ -131,36 +172,20 @@ FrameCodec::DecodeResult FrameCodec::DecodeSlow(int channel, std::uint8_t byte,
     case kIdle:
       if (byte == kFlag) {
         ch.flagSeen = true;
-      } else if (!ch.flagSeen) {
-        // ignored
-      } else {
+      } else if (ch.flagSeen) {
+        // Anything else after a flag opens a frame; without one it is ignored.
         ch.flagSeen = false;
-        ch.rxCrc = 0xFFFF;
-        ch.rxDelay = {};
+        ch.rxCount = 0;
         if (byte == kEscape) {
-          ch.rxCount = 0;
           ch.rxState = kEscaped;
         } else {
-          ch.rxCount = 0;
           ch.rxState = kInFrame;
           TakeByte(byte, &result);
         }
       }
       break;
     case kInFrame:
-      if (byte == kFlag) {
-        ch.flagSeen = true;
-        ch.rxState = kIdle;
-        // Fewer than two bytes between the flags leave no room for an FCS.
-        if (ch.rxCount < 2) return kFrameError;
-        std::uint16_t received = static_cast<std::uint16_t>((ch.rxDelay[1] << 8) | ch.rxDelay[0]);
-        if (received == static_cast<std::uint16_t>(~ch.rxCrc & 0xFFFF)) {
-          if (payload) *payload = ch.rxBuffer.data();
-          if (payloadLength) *payloadLength = ch.rxCount - 2;
-          return kFrameComplete;
-        }
-        return kFrameError;
-      }
+      if (byte == kFlag) return EndFrame(payload, payloadLength);
       if (byte == kEscape) {
         ch.rxState = kEscaped;
       } else {

@@ -54,14 +54,18 @@ class FrameCodec {
 
   // Feeds one received byte. payloadLength is 0 unless a frame completes; the
   // payload stays valid until the next Decode.
-  // The common case (a plain data byte inside a frame) is handled inline.
+  // The common case (a plain data byte inside a frame that can still grow) is
+  // handled inline: the byte is only stored. The FCS is checked over the
+  // stored bytes when the closing flag arrives, in one tight table-driven
+  // loop, which costs far less than carrying the register through every call.
   DecodeResult Decode(int channel, std::uint8_t byte, const std::uint8_t** payload,
                       std::size_t* payloadLength) {
     if (payloadLength) *payloadLength = 0;
     Channel& ch = channel_;
-    if (channel == 0 && ch.open && ch.rxState == kInFrame && byte != kFlag && byte != kEscape &&
-        ch.rxCount >= 2 && ch.rxCount < kMaxPayload + 2) {
-      TakeSettledByte(byte);
+    // A closed channel is never in a frame (see CloseChannel).
+    if (channel == 0 && ch.rxState == kInFrame && byte != kFlag && byte != kEscape &&
+        ch.rxCount < kMaxFrameBytes) {
+      ch.rxBuffer[ch.rxCount++] = byte;
       return kNeedMore;
     }
     return DecodeSlow(channel, byte, payload, payloadLength);
@@ -79,34 +83,25 @@ class FrameCodec {
 
  private:
   enum RxState : std::uint32_t { kHunt = 0, kIdle = 1, kInFrame = 2, kEscaped = 3 };
+  // Payload and FCS: a frame byte beyond these makes the frame too long.
+  static constexpr std::uint32_t kMaxFrameBytes = kMaxPayload + 2;
 
   struct Channel {
     bool open = false;
     bool flagSeen = false;
-    std::array<std::uint8_t, kMaxPayload> rxBuffer{};
+    // Every byte of the frame being received, unescaped, the two FCS bytes
+    // last; the payload is what comes before them.
+    std::array<std::uint8_t, kMaxFrameBytes> rxBuffer{};
     std::array<std::uint8_t, kTxBufferSize> txBuffer{};
     std::uint32_t rxState = kHunt;
-    std::uint32_t rxCrc = 0;
-    std::uint32_t rxCount = 0;
-    std::array<std::uint8_t, 3> rxDelay{};  // newest first
+    std::uint32_t rxCount = 0;  // bytes in rxBuffer
   };
 
   void ResetChannel();
   void TakeByte(std::uint8_t byte, DecodeResult* result);
+  DecodeResult EndFrame(const std::uint8_t** payload, std::size_t* payloadLength);
   DecodeResult DecodeSlow(int channel, std::uint8_t byte, const std::uint8_t** payload,
                           std::size_t* payloadLength);
-  // Takes a byte when at least two came before it and the frame cannot grow
-  // too long with it: the oldest of the delay line is then payload.
-  void TakeSettledByte(std::uint8_t byte) {
-    Channel& ch = channel_;
-    ++ch.rxCount;
-    const std::uint8_t settled = ch.rxDelay[1];
-    ch.rxDelay[2] = settled;
-    ch.rxDelay[1] = ch.rxDelay[0];
-    ch.rxDelay[0] = byte;
-    ch.rxCrc = UpdateFcs(static_cast<std::uint16_t>(ch.rxCrc), settled);
-    ch.rxBuffer[ch.rxCount - 3] = settled;
-  }
 
   Channel channel_;
 };

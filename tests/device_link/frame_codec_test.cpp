@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,46 @@ TEST(FrameCodec, FcsOfCheckStringDiffersFromPpp) {
   const std::string check = "123456789";
   EXPECT_EQ(FrameCodec::ComputeFcs(reinterpret_cast<const std::uint8_t*>(check.data()), 9), 0xAB3A);
   EXPECT_EQ(FrameCodec::ComputeFcs(Bytes{0xFF, 0x01}.data(), 2), 0x11B6);
+}
+
+TEST(FrameCodec, FcsOfAWholePayloadIsTheRegisterRunByteByByte) {
+  std::mt19937 random(11);
+  for (std::size_t length = 0; length <= 70; ++length) {
+    Bytes data(length);
+    for (auto& b : data) b = static_cast<std::uint8_t>(random());
+    std::uint16_t reg = 0xFFFF;
+    for (std::uint8_t b : data) reg = FrameCodec::UpdateFcs(reg, b);
+    EXPECT_EQ(FrameCodec::ComputeFcs(data.data(), length), static_cast<std::uint16_t>(~reg))
+        << length;
+  }
+}
+
+// Frames of many lengths and contents (escapes included) back to back come out
+// whole; one changed byte on the wire fails its frame and not the next.
+TEST(FrameCodec, RandomFramesRoundTripAndAChangedByteFailsOnlyItsFrame) {
+  std::mt19937 random(5);
+  FrameCodec codec;
+  for (std::size_t length : {1, 2, 3, 4, 5, 7, 8, 9, 24, 63, 255, 1021, 1023, 1024}) {
+    Bytes payload(length);
+    for (auto& b : payload) b = static_cast<std::uint8_t>(random() % 4 == 0 ? 0x7E : random());
+    const Bytes frame = EncodePayload(codec, payload);
+    Bytes wire = frame;
+    wire.insert(wire.end(), frame.begin(), frame.end());
+    Decoded twice = DecodeAll(codec, wire);
+    EXPECT_EQ(twice.errors, 0) << length;
+    EXPECT_EQ(twice.frames, (std::vector<Bytes>{payload, payload})) << length;
+
+    Bytes changed = frame;
+    std::size_t at = 1 + random() % (frame.size() - 2);
+    // Neither the byte nor the changed one may be an escape or a flag.
+    auto framing = [](std::uint8_t b) { return (b | 0x01) == 0x7F || (b | 0x01) == 0x7D; };
+    while (framing(changed[at])) at = 1 + (at % (frame.size() - 2));
+    changed[at] ^= 0x01;
+    changed.insert(changed.end(), frame.begin(), frame.end());
+    Decoded once = DecodeAll(codec, changed);
+    EXPECT_EQ(once.errors, 1) << length << " at " << at;
+    EXPECT_EQ(once.frames, (std::vector<Bytes>{payload})) << length;
+  }
 }
 
 TEST(FrameCodec, EscapedFlagInsideFrameIsData) {
@@ -142,10 +183,17 @@ TEST(FrameCodec, BuildFrameAndChannelRules) {
   EXPECT_EQ(codec.OpenChannel(1), -1);
   std::uint8_t payload[2] = {0xFF, 0x01};
   EXPECT_EQ(codec.Encode(1, payload, 2, &frame), 0u);
+  // Closed in the middle of a frame: the rest of it is not taken.
+  const Bytes wire = EncodePayload(codec, {0xFF, 0x09, 0x55, 0x66});
+  DecodeAll(codec, Bytes(wire.begin(), wire.begin() + 3));
   codec.CloseChannel(0);
   EXPECT_EQ(codec.Encode(0, payload, 2, &frame), 0u);
+  Decoded closed = DecodeAll(codec, Bytes(wire.begin() + 3, wire.end()));
+  EXPECT_TRUE(closed.frames.empty());
+  EXPECT_EQ(closed.errors, 0);
   EXPECT_EQ(codec.Decode(0, 0x7E, nullptr, &length), FrameCodec::kNeedMore);
   EXPECT_EQ(codec.OpenChannel(0), 0);
+  EXPECT_EQ(DecodeAll(codec, wire).frames.size(), 1u);
 }
 
 }  // namespace
