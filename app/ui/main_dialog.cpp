@@ -163,6 +163,10 @@ int CMainDlg::DoModal(std::function<void()> whenUsable) {
     // The window opens centred, whatever WindowRect holds.
     move(screen->availableGeometry().center() - rect().center());
   }
+  // The modal run would block every other window of the program, the help
+  // window among them; modal to its (absent) parent it blocks none. Messages
+  // and dialogs still block it, being modal themselves.
+  setWindowModality(Qt::WindowModal);
   int result = exec();
   // The window is gone: close the link and the tables, stop the clock.
   objects_->CloseAll();

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolTip>
@@ -311,6 +312,32 @@ TEST(HelpWindowContents, EveryTopicHasATitleAndAPage) {
   }
   EXPECT_EQ(topics->item(0)->text(), Text(31511));
   delete help;
+}
+
+// The help opened from the running main window takes the user's clicks:
+// the window that runs the program blocks no other window of its own.
+TEST_F(MainWindowTest, TheHelpWindowTakesClicksWhileTheMainWindowRuns) {
+  OpenWindow();
+  window_->hide();  // shown anew by the modal run, as at the program's start
+  bool helpClosedByClick = false;
+  int result = window_->DoModal([&] {
+    window_->OnCommand(MainMenu::kHelpTopics);
+    HelpWindow* help = HelpWindow::Instance();
+    if (help && QTest::qWaitForWindowExposed(help)) {
+      auto buttons = help->findChildren<QPushButton*>();
+      if (buttons.size() == 1) {
+        // Through the window, as the desktop delivers it (modality applies).
+        QPoint centre = buttons.front()->mapTo(help, buttons.front()->rect().center());
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, centre);
+      }
+      QCoreApplication::processEvents();
+      helpClosedByClick = HelpWindow::Instance() == nullptr || !help->isVisible();
+    }
+    delete HelpWindow::Instance();
+    window_->OnCommand(MainMenu::kExit);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(helpClosedByClick);
 }
 
 TEST_F(MainWindowTest, MenuHelpAndTheDisplayMenuCheckMark) {
