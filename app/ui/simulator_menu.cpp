@@ -73,16 +73,22 @@ std::unique_ptr<QInputDialog> SimulatorMenu::MakeInputDialog(int labelId) {
   auto dialog = std::make_unique<QInputDialog>(&window_);
   dialog->setWindowTitle(Text(kDialogTitle));
   dialog->setLabelText(Text(labelId));
-  dialog->setOkButtonText(Text(kCaptionOk));
-  dialog->setCancelButtonText(Text(kCaptionCancel));
   return dialog;
+}
+
+bool SimulatorMenu::Run(QInputDialog& dialog) {
+  // Captions last: set earlier they lay the dialog out for text input, and an
+  // OK button of a number question then stays disabled.
+  dialog.setOkButtonText(Text(kCaptionOk));
+  dialog.setCancelButtonText(Text(kCaptionCancel));
+  return dialog.exec() == QDialog::Accepted;
 }
 
 bool SimulatorMenu::AskText(int labelId, QString& text) {
   std::unique_ptr<QInputDialog> dialog = MakeInputDialog(labelId);
   dialog->setInputMode(QInputDialog::TextInput);
   dialog->setTextValue(text);
-  if (dialog->exec() != QDialog::Accepted) return false;
+  if (!Run(*dialog)) return false;
   text = dialog->textValue();
   return true;
 }
@@ -92,7 +98,7 @@ bool SimulatorMenu::AskNumber(int labelId, int minimum, int maximum, int& value)
   dialog->setInputMode(QInputDialog::IntInput);
   dialog->setIntRange(minimum, maximum);
   dialog->setIntValue(value);
-  if (dialog->exec() != QDialog::Accepted) return false;
+  if (!Run(*dialog)) return false;
   value = dialog->intValue();
   return true;
 }

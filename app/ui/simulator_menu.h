@@ -34,6 +34,7 @@ class SimulatorMenu : public QObject {
   // Asks for the extension (1..4, the active one proposed); -1 when cancelled.
   int AskExtension();
   std::unique_ptr<QInputDialog> MakeInputDialog(int labelId);
+  bool Run(QInputDialog& dialog);
   bool AskText(int labelId, QString& text);
   bool AskNumber(int labelId, int minimum, int maximum, int& value);
 

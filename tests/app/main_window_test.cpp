@@ -487,6 +487,7 @@ TEST_F(MainWindowTest, TheSimulatorMenuInjectsACall) {
     if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
       for (QPushButton* button : input->findChildren<QPushButton*>()) {
         captions << button->text();
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
       }
       input->accept();
     }
