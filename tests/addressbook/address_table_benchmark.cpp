@@ -125,30 +125,16 @@ void BM_FindNumberAfterADeleteMark(benchmark::State& state) {
   }
   table.Undelete(5000);
 }
-BENCHMARK(BM_FindNumberAfterARename)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_RenameAndFindNumber)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FindNumberAfterADeleteMark)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FindNumberAfterAChange)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FindNumberNoMatch)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FindNumberLastFax)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+// Lookups are short: nine repetitions give a stable median.
+#define LUMO_LOOKUP_BENCHMARK(name) \
+  BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true)
+
+LUMO_LOOKUP_BENCHMARK(BM_FindNumberAfterARename);
+LUMO_LOOKUP_BENCHMARK(BM_RenameAndFindNumber);
+LUMO_LOOKUP_BENCHMARK(BM_FindNumberAfterADeleteMark);
+LUMO_LOOKUP_BENCHMARK(BM_FindNumberAfterAChange);
+LUMO_LOOKUP_BENCHMARK(BM_FindNumberNoMatch);
+LUMO_LOOKUP_BENCHMARK(BM_FindNumberLastFax);
 
 }  // namespace
 }  // namespace lumo
