@@ -81,7 +81,10 @@ void BM_FindNumberAfterAChange(benchmark::State& state) {
     benchmark::DoNotOptimize(table.FindNumber("0891234567", 3));
   }
 }
-void BM_FindNumberAfterARename(benchmark::State& state) {
+// Renames the first address back and forth, each time followed by a lookup;
+// with timeWrite the rename itself counts too (the change carries the cost of
+// keeping the numbers up to date).
+void RenameAndLookUp(benchmark::State& state, bool timeWrite) {
   AddressTable& table = Book().Table();
   AddressRecord first;
   table.Read(1, first);
@@ -89,30 +92,16 @@ void BM_FindNumberAfterARename(benchmark::State& state) {
   renamed[AddressRecord::kDesignation] = "Zz " + first[AddressRecord::kDesignation];
   bool moved = false;
   for (auto _ : state) {
-    state.PauseTiming();
+    if (!timeWrite) state.PauseTiming();
     moved = !moved;
     table.Write(1, moved ? renamed : first);
-    state.ResumeTiming();
+    if (!timeWrite) state.ResumeTiming();
     benchmark::DoNotOptimize(table.FindNumber("0891234567", 3));
   }
   table.Write(1, first);
 }
-// The same with the write itself timed: the change carries the cost of
-// keeping the numbers up to date.
-void BM_RenameAndFindNumber(benchmark::State& state) {
-  AddressTable& table = Book().Table();
-  AddressRecord first;
-  table.Read(1, first);
-  AddressRecord renamed = first;
-  renamed[AddressRecord::kDesignation] = "Zz " + first[AddressRecord::kDesignation];
-  bool moved = false;
-  for (auto _ : state) {
-    moved = !moved;
-    table.Write(1, moved ? renamed : first);
-    benchmark::DoNotOptimize(table.FindNumber("0891234567", 3));
-  }
-  table.Write(1, first);
-}
+void BM_FindNumberAfterARename(benchmark::State& state) { RenameAndLookUp(state, false); }
+void BM_RenameAndFindNumber(benchmark::State& state) { RenameAndLookUp(state, true); }
 void BM_FindNumberAfterADeleteMark(benchmark::State& state) {
   AddressTable& table = Book().Table();
   bool deleted = false;
