@@ -23,7 +23,8 @@ lumo_install_deps() {
   fi
 }
 
-lumo_jobs() { nproc 2>/dev/null || echo 2; }
+# LUMO_JOBS caps the parallel build and test jobs (default: every core).
+lumo_jobs() { echo "${LUMO_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # Locales the tests format numbers, money and country codes with.
 lumo_ensure_locales() {
