@@ -5,6 +5,9 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  // The id of the desktop entry (set by the build), by which the desktop
+  // matches the windows to the menu entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(LUMO_APP_ID));
   lumo::CConfigApp program(argc, argv);
   return program.Run();
 }

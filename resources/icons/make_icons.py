@@ -182,11 +182,27 @@ ICONS = {
 }
 
 
+# The application icon of the desktop menu (hicolor theme): the picture of
+# icon 10 on a 128-unit grid with outlines that still show at 16 x 16.
+APP_ICON = svg(128, f'<rect x="8" y="40" width="112" height="76" rx="10" fill="{BLUE}" '
+                    f'stroke="{INK}" stroke-width="4"/>'
+                    f'<rect x="20" y="52" width="88" height="20" rx="3" fill="{SKY}" '
+                    f'stroke="{INK}" stroke-width="3"/>' +
+               "".join(f'<circle cx="{31 + i * 22}" cy="93" r="8" fill="{c}" stroke="{INK}" '
+                       f'stroke-width="3"/>' for i, c in enumerate([GREEN, YELLOW, RED, GREEN])) +
+               f'<path d="M30 14c0-5 8-8 18-8s18 3 18 8v3h-8l-1.5-4h-17L38 17h-8z" '
+               f'transform="translate(-32 6) scale(2)" fill="{PAPER}" stroke="{INK}" '
+               f'stroke-width="1.6" stroke-linejoin="round"/>')
+APP_ICON_FILE = os.path.join("..", "..", "packaging", "org.lumoconfig.LumoConfig.svg")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     for number, text in ICONS.items():
         with open(os.path.join(here, f"icon_{number}.svg"), "w", encoding="utf-8") as f:
             f.write(text)
+    with open(os.path.join(here, APP_ICON_FILE), "w", encoding="utf-8") as f:
+        f.write(APP_ICON)
 
 
 if __name__ == "__main__":
