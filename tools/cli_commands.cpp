@@ -13,6 +13,7 @@
 #include "capi/capi_transparent_link.h"
 #include "platform/serial/com_port_map.h"
 #include "resources/string_table.h"
+#include "tools/charges_command.h"
 #include "tools/device_message_formatter.h"
 
 namespace lumo {
@@ -64,6 +65,7 @@ int CliCommands::Run() {
     return kOk;
   }
   if (command == "ports") return Ports();
+  if (command == "charges") return ChargesCommand(ui_).Run(args);
   if (command == "identify") return WithLink([this](DeviceLink& l) { return Identify(l); });
   if (command == "selftest") return WithLink([this](DeviceLink& l) { return SelfTest(l); });
   if (command == "read-config") return WithLink([this](DeviceLink& l) { return ReadConfig(l); });

@@ -71,7 +71,11 @@ std::string CliOptions::Usage() {
          "  hangup EXT        hang up extension EXT (1..4)\n"
          "  monitor [SECONDS] print every device message until Ctrl+C or end of input,\n"
          "                    or for the given time\n"
-         "  ports             the COM port mapping\n";
+         "  ports             the COM port mapping\n"
+         "  charges [--from DATE] [--to DATE] [--format csv|text]\n"
+         "                    the stored calls with their names and the totals per\n"
+         "                    extension (DATE: YYYY-MM-DD or YYYY-MM, both ends count;\n"
+         "                    csv: RFC 4180, UTF-8, ISO 8601 dates)\n";
 }
 
 }  // namespace lumo

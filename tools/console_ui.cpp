@@ -88,6 +88,12 @@ void ConsoleUi::PrintError(const std::string& line) {
   Write(stderr, line);
 }
 
+void ConsoleUi::PrintRaw(const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
 void ConsoleUi::Write(std::FILE* stream, const std::string& line) {
   std::lock_guard lock(mutex_);
   std::fputs(line.c_str(), stream);

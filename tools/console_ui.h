@@ -33,6 +33,7 @@ class ConsoleUi : public MessageDisplay,
 
   void PrintLine(const std::string& line);   // standard output
   void PrintError(const std::string& line);  // standard error
+  void PrintRaw(const std::string& bytes);   // standard output, as they are
   // Whether any message was shown (the tool then exits with an error).
   bool MessageShown() const;
 
