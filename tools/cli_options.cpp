@@ -71,7 +71,13 @@ std::string CliOptions::Usage() {
          "  hangup EXT        hang up extension EXT (1..4)\n"
          "  monitor [SECONDS] print every device message until Ctrl+C or end of input,\n"
          "                    or for the given time\n"
-         "  ports             the COM port mapping\n";
+         "  ports             the COM port mapping\n"
+         "  backup FILE       read the whole configuration into a snapshot file (JSON)\n"
+         "  restore FILE      send a snapshot file's configuration to the telephone system,\n"
+         "                    after keeping the current one among the snapshots; asks first\n"
+         "                    on a terminal and refuses without one, unless --yes is given\n"
+         "    --report-wait MS  backup, restore: wait for the exchange's diversion reports\n"
+         "                    until none came for MS milliseconds (default 3000)\n";
 }
 
 }  // namespace lumo

@@ -20,8 +20,7 @@ using Strings = std::vector<std::string>;
 
 class ConfigTransferTest : public test::TransferFixture {
  protected:
-  explicit ConfigTransferTest(sim::SimOptions options = {})
-      : TransferFixture(std::move(options)) {}
+  explicit ConfigTransferTest(sim::SimOptions options = {}) : TransferFixture(std::move(options)) {}
 
   test::TempFolder folder_;
   SnapshotStore snapshots_{folder_ / "snapshots"};
@@ -68,13 +67,12 @@ TEST_F(ConfigTransferTest, LoadExtensionsReadsEveryPartInItsOrderAndShowsIt) {
 
 TEST_F(ConfigTransferTest, ReadsThatFailLeaveTheirPartAtTheDefaultsAndTheOthersStillRun) {
   GiveTheDeviceAnExtensionConfiguration();
-  device_.SetFailure(0x02, SimFailure::kSilent);         // never answered: three sends
+  device_.SetFailure(0x02, SimFailure::kSilent);          // never answered: three sends
   device_.SetFailure(0x04, SimFailure::kReplyStatus, 3);  // refused
   device_.SetFailure(0x07, SimFailure::kShortReply, 2);   // too short to read
   EXPECT_FALSE(transfer_.LoadExtensions(msnPage_));
-  EXPECT_EQ(Timeline(),
-            (Strings{"P22089/20", "01", "P22090/40", "02", "02", "02", "P22091/60", "03",
-                     "P22092/80", "04", "P22093/100", "07", "P-1/100"}));
+  EXPECT_EQ(Timeline(), (Strings{"P22089/20", "01", "P22090/40", "02", "02", "02", "P22091/60",
+                                 "03", "P22092/80", "04", "P22093/100", "07", "P-1/100"}));
   EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10901, 10101, 10900}));
   ASSERT_EQ(msnPage_.shown.size(), 1u);
   const CSettings& shown = msnPage_.shown[0];
@@ -116,9 +114,9 @@ TEST_F(ConfigTransferTest, TransmitExtensionsSendsTheSixCommandsAndTheMsnBlockBy
   out.COLP = {0, 0, 1, 0};
   out.COLR = {0, 0, 0, 3};
   EXPECT_TRUE(transfer_.TransmitExtensions(msnPage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22096/14", "81", "P22097/28", "82", "P22098/42", "83",
-                                 "P22099/55", "84", "P22100/68", "87", "P22103/81", "89[1]",
-                                 "P-1/100"}));
+  EXPECT_EQ(Timeline(),
+            (Strings{"P22096/14", "81", "P22097/28", "82", "P22098/42", "83", "P22099/55", "84",
+                     "P22100/68", "87", "P22103/81", "89[1]", "P-1/100"}));
   const sim::SimConfig config = device_.PermanentConfig();  // stored permanently
   EXPECT_TRUE(std::equal(config.msns.begin(), config.msns.end(), out.Msns.Bytes().begin()));
   EXPECT_EQ(config.externalLines, (std::array<std::uint8_t, 4>{0, 1, 0, 1}));
@@ -134,9 +132,9 @@ TEST_F(ConfigTransferTest, ARefusedWriteAndAFailingStoreDoNotStopTheSequence) {
   device_.SetFailure(0x89, SimFailure::kReplyStatus, 2);
   msnPage_.toWrite.RingCircuit = {0, 0, 0, 1};
   EXPECT_FALSE(transfer_.TransmitExtensions(msnPage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22096/14", "81", "P22097/28", "82", "P22098/42", "83",
-                                 "P22099/55", "84", "P22100/68", "87", "P22103/81", "89[1]",
-                                 "P-1/100"}));
+  EXPECT_EQ(Timeline(),
+            (Strings{"P22096/14", "81", "P22097/28", "82", "P22098/42", "83", "P22099/55", "84",
+                     "P22100/68", "87", "P22103/81", "89[1]", "P-1/100"}));
   EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10900, 10950}));
   EXPECT_EQ(device_.Config().groupCall, (std::array<std::uint8_t, 4>{0, 0, 0, 1}));
   EXPECT_NE(device_.PermanentConfig().groupCall, device_.Config().groupCall);
@@ -202,7 +200,8 @@ TEST_F(ConfigTransferTest, LoadExchangeClearsThePageAndTheReportsFollowOnTheIndi
   ExchangeDiversionRows rows = exchangePage_.Rows();
   EXPECT_EQ(rows.rows[0], (ExchangeDiversionRows::Row{"123", "0301", 4}));
   EXPECT_EQ(rows.rows[1], (ExchangeDiversionRows::Row{"456", "0303", 1}));
-  for (std::thread::id thread : exchangePage_.threads) EXPECT_NE(thread, std::this_thread::get_id());
+  for (std::thread::id thread : exchangePage_.threads)
+    EXPECT_NE(thread, std::this_thread::get_id());
 
   int entries = 0;
   CSettings known = known_.Values(&entries);
@@ -218,10 +217,9 @@ TEST_F(ConfigTransferTest, TransmitExchangeProgramsEachEntryThenLoads) {
   rows.rows[3] = {"333", "0303", ExchangeDiversionRows::kNoType};  // none chosen: nothing sent
   EXPECT_TRUE(transfer_.TransmitExchangeDiversions(exchangePage_));
   const Strings timeline = Timeline();
-  EXPECT_EQ(timeline, (Strings{"P22106/10", "P22106/10", "88 0 111>0301", "88 1 111>",
-                               "88 2 111>", "P22106/40", "88 0 222>", "88 1 222>0302",
-                               "88 2 222>0302", "P22106/70", "P-1/100", "P22105/100", "08",
-                               "P-1/100"}));
+  EXPECT_EQ(timeline, (Strings{"P22106/10", "P22106/10", "88 0 111>0301", "88 1 111>", "88 2 111>",
+                               "P22106/40", "88 0 222>", "88 1 222>0302", "88 2 222>0302",
+                               "P22106/70", "P-1/100", "P22105/100", "08", "P-1/100"}));
   auto gap = [&](std::size_t a, std::size_t b) {
     return std::chrono::duration_cast<Clock::Duration>(TimeOf(b) - TimeOf(a));
   };
@@ -253,8 +251,8 @@ TEST_F(ConfigTransferTest, FactoryExchangeCancelsEveryDiversion) {
   device_.ProgramExchangeDiversion(0, "", "0301");
   device_.ProgramExchangeDiversion(1, "123", "0302");
   EXPECT_TRUE(transfer_.FactoryExchangeDiversions(exchangePage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22104/80", "88 0 >", "88 1 >", "88 2 >", "P22104/100",
-                                 "P-1/100", "P22105/100", "08", "P-1/100"}));
+  EXPECT_EQ(Timeline(), (Strings{"P22104/80", "88 0 >", "88 1 >", "88 2 >", "P22104/100", "P-1/100",
+                                 "P22105/100", "08", "P-1/100"}));
   EXPECT_TRUE(device_.ExchangeDiversionEntries().empty());
   EXPECT_EQ(exchangePage_.clears, 1);
 }
@@ -272,12 +270,11 @@ TEST_F(ConfigTransferTest, FactorySettingsAsksFirstAndNoSendsNothing) {
   ClearTimeline();
   ui_.QueueAnswers({kResultYes});
   EXPECT_TRUE(transfer_.FactorySettings(msnPage_, diversionPage_, exchangePage_));
-  EXPECT_EQ(Timeline(),
-            Joined({{"P22104/10", "89[2]"},
-                    LoadExtensionsTimeline(),
-                    {"P22104/30", "89[2]", "P22094/60", "06", "P-1/100"},
-                    {"P22104/80", "88 0 >", "88 1 >", "88 2 >", "P22104/100", "P-1/100",
-                     "P22105/100", "08", "P-1/100"}}));
+  EXPECT_EQ(Timeline(), Joined({{"P22104/10", "89[2]"},
+                                LoadExtensionsTimeline(),
+                                {"P22104/30", "89[2]", "P22094/60", "06", "P-1/100"},
+                                {"P22104/80", "88 0 >", "88 1 >", "88 2 >", "P22104/100", "P-1/100",
+                                 "P22105/100", "08", "P-1/100"}}));
   EXPECT_EQ(device_.Config(), sim::SimConfig::Factory());
   EXPECT_TRUE(device_.ExchangeDiversionEntries().empty());
   EXPECT_EQ(msnPage_.shown.size(), 1u);  // each page reloaded its group

@@ -117,8 +117,8 @@ class TransferFixture : public SimLinkFixture {
 
   // The load sequences as the timeline shows them.
   static std::vector<std::string> LoadExtensionsTimeline() {
-    return {"P22089/20", "01", "P22090/40", "02", "P22091/60",
-            "03",        "P22092/80", "04", "P22093/100", "07", "P-1/100"};
+    return {"P22089/20", "01", "P22090/40",  "02", "P22091/60", "03",
+            "P22092/80", "04", "P22093/100", "07", "P-1/100"};
   }
   static std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> all;
