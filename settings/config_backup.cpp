@@ -31,6 +31,20 @@ class SnapshotPages final : public ConfigurationView, public ExchangeDiversionVi
   const ConfigSnapshot* source_;
 };
 
+// Reports that come after a read must not reach pages that went.
+class ReleaseWhenDone {
+ public:
+  ReleaseWhenDone(ConfigTransfer& transfer, ExchangeDiversionView& page)
+      : transfer_(transfer), page_(page) {}
+  ~ReleaseWhenDone() { transfer_.Release(page_); }
+  ReleaseWhenDone(const ReleaseWhenDone&) = delete;
+  ReleaseWhenDone& operator=(const ReleaseWhenDone&) = delete;
+
+ private:
+  ConfigTransfer& transfer_;
+  ExchangeDiversionView& page_;
+};
+
 }  // namespace
 
 bool ConfigBackup::ReadInto(KnownConfiguration& known, ConfigSnapshot& snapshot,
@@ -41,6 +55,7 @@ bool ConfigBackup::ReadInto(KnownConfiguration& known, ConfigSnapshot& snapshot,
   identity.Version = info.version;
   identity.VersionDate = info.dateTime;
   SnapshotPages pages;
+  ReleaseWhenDone release(transfer, pages);
   all = transfer.LoadExtensions(pages) && all;
   all = transfer.LoadDiversions(pages) && all;
   bool interrogated = transfer.LoadExchangeDiversions(pages);
@@ -84,6 +99,7 @@ bool ConfigBackup::Restore(const ConfigSnapshot& snapshot, ConfigSnapshot* curre
   transfer.HoldSnapshots(true);  // one way back for the whole restore
 
   SnapshotPages pages(&snapshot);
+  ReleaseWhenDone release(transfer, pages);
   bool all = true;
   if (snapshot.hasExtensions) all = transfer.TransmitExtensions(pages) && all;
   if (snapshot.hasSecondBChannel) all = transfer.TransmitDiversions(pages) && all;

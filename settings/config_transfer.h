@@ -64,7 +64,9 @@ class ConfigTransfer : private ExchangeDiversionSink {
   bool LoadExchangeDiversions(ExchangeDiversionView& page);
   bool TransmitExchangeDiversions(ExchangeDiversionView& page);
   bool FactoryExchangeDiversions(ExchangeDiversionView& page);
-  // The page goes: no report reaches it once this returned.
+  // A page given to LoadExchangeDiversions (or the other two exchange
+  // operations) calls this before it goes: no report reaches it once this
+  // returned. Reports may come long after the load.
   void Release(ExchangeDiversionView& page);
 
   // The factory settings button: asks 10052; on Yes the factory settings of

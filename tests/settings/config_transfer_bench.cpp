@@ -117,9 +117,9 @@ void BM_FullLoadOfTheThreeGroups(benchmark::State& state) {
     identify.push_back(Micros(std::chrono::steady_clock::now() - start).count());
   }
 
+  Pages pages;  // outlives the transfer, which stops the reports when it goes
   lumo::KnownConfiguration known;
   lumo::ConfigTransfer transfer(link, known, {});
-  Pages pages;
   std::vector<double> loads;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();

@@ -25,10 +25,11 @@ class ConfigTransferTest : public test::TransferFixture {
   test::TempFolder folder_;
   SnapshotStore snapshots_{folder_ / "snapshots"};
   CSettings identity_;
-  ConfigTransfer transfer_{link_, known_, {&snapshots_, &identity_}};
+  // The pages outlive the transfer, which stops the reports when it goes.
   test::RecordingPage msnPage_;
   test::RecordingPage diversionPage_;
   test::RecordingExchangePage exchangePage_;
+  ConfigTransfer transfer_{link_, known_, {&snapshots_, &identity_}};
 
   // A configuration of the extension group in the device's own bytes.
   void GiveTheDeviceAnExtensionConfiguration() {
