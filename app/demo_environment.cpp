@@ -34,6 +34,9 @@ DemoEnvironment::DemoEnvironment(std::string root) : root_(std::move(root)) {
   setenv("LUMO_DRIVE_C", drive.c_str(), 1);
   setenv("LUMO_COM_DIR", links.c_str(), 1);
   setenv("LUMO_DEV_DIR", devices.c_str(), 1);
+  // Snapshots of the simulated telephone system's configuration stay in the
+  // demo folder too (the folder is made when the first one is kept).
+  setenv("LUMO_SNAPSHOT_DIR", (root_ + "/snapshots").c_str(), 1);
 
   sim::SimOptions options;
   options.storageFile = root_ + "/device-memory.dat";

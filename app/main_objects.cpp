@@ -5,8 +5,8 @@
 #include "app/message_codes.h"
 #include "app/ui_services.h"
 #include "capi/capi_transparent_link.h"
+#include "device_link/capi_link_control.h"
 #include "device_link/serial_port.h"
-#include "device_link/transparent_channel.h"
 #include "dialing/dial_string.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
@@ -52,7 +52,8 @@ void ShowDeviceNotFound(const CPortException& exception) {
 MainObjects::MainObjects(const Options& options)
     : registry_(options.registryPath),
       drives_(DriveMapping::FromEnvironment()),
-      capi_(options.capi) {
+      capi_(options.capi),
+      snapshots_(options.snapshotFolder) {
   RegistryLoadResult loaded = registry_.Load();
   registryWasNew_ = loaded.status == RegistryFileStatus::kMissing;
   settings_ = std::make_unique<CSettings>();
@@ -64,6 +65,8 @@ MainObjects::MainObjects(const Options& options)
     capi_ = ownCapi_.get();
   }
   link_->SetTransparentChannel(capi_);
+  transfer_ = std::make_unique<ConfigTransfer>(
+      *link_, knownConfiguration_, ConfigTransfer::Options{&snapshots_, settings_.get()});
   addresses_ = std::make_unique<AddressTable>();
   speedDials_ = std::make_unique<SpeedDialDirectory>();
   charges_ = std::make_unique<ChargeTable>();
@@ -80,6 +83,7 @@ MainObjects::~MainObjects() {
   // report, charge table; then the settings reach the registry.
   // The CAPI link refers to the device link: it goes first, after the link
   // stopped using it.
+  transfer_.reset();  // it is the link's receiver of exchange diversion reports
   link_->SetTransparentChannel(nullptr);
   ownCapi_.reset();
   link_.reset();

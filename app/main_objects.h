@@ -11,13 +11,16 @@
 #include "device_link/device_link.h"
 #include "platform/registry/registry_file.h"
 #include "records/charge_table.h"
+#include "settings/config_transfer.h"
 #include "settings/drive_mapping.h"
+#include "settings/known_configuration.h"
 #include "settings/settings.h"
+#include "settings/snapshot_store.h"
 
 namespace lumo {
 
+class CapiLinkControl;
 class LampDisplay;
-class TransparentChannel;
 
 // The long-lived objects the main window owns, and the steps of the program's
 // start-up and shutdown that do not touch a widget. The main window runs them
@@ -41,8 +44,11 @@ class MainObjects {
     // program does; the demo and most tests use the serial port only). A
     // channel given here is used instead of the program's own CAPI link.
     bool tryCapi = false;
-    TransparentChannel* capi = nullptr;
+    CapiLinkControl* capi = nullptr;
     LampDisplay* lamps = nullptr;  // where the lamp thread shows the lamps
+    // Where the configuration snapshots are kept before the telephone
+    // system's configuration is overwritten.
+    std::string snapshotFolder = SnapshotStore::DefaultFolder();
     // Runs right after the settings were loaded (the demo fixes its port);
     // registryWasNew: there was no registry file yet.
     std::function<void(CSettings&, bool registryWasNew)> adjustSettings;
@@ -62,6 +68,15 @@ class MainObjects {
   // nullptr before CreateStatusReport.
   CStatusReport* StatusReport() { return statusReport_.get(); }
   RegistryFile& Registry() { return registry_; }
+  // The CAPI link behind the device link (ending the transparent mode,
+  // disabling and enabling the CAPI, waiting for it to reload: the firmware
+  // update); nullptr when the program does not use the CAPI.
+  CapiLinkControl* Capi() { return capi_; }
+  // The transfers of the telephone system's configuration for the settings
+  // dialog's pages (snapshots kept in Snapshots(), the device's identity
+  // taken from the live settings), and the configuration last seen of it.
+  ConfigTransfer& Transfer() { return *transfer_; }
+  SnapshotStore& Snapshots() { return snapshots_; }
   bool RegistryWasNew() const { return registryWasNew_; }
 
   // The Linux path of a path kept in the settings (drive letters mapped).
@@ -112,10 +127,13 @@ class MainObjects {
   RegistryFile registry_;
   bool registryWasNew_ = false;
   DriveMapping drives_;
-  TransparentChannel* capi_;
-  std::unique_ptr<TransparentChannel> ownCapi_;
+  CapiLinkControl* capi_;
+  std::unique_ptr<CapiLinkControl> ownCapi_;
   std::unique_ptr<CSettings> settings_;
   std::unique_ptr<DeviceLink> link_;
+  SnapshotStore snapshots_;
+  KnownConfiguration knownConfiguration_;
+  std::unique_ptr<ConfigTransfer> transfer_;
   std::unique_ptr<AddressTable> addresses_;
   std::unique_ptr<SpeedDialDirectory> speedDials_;
   std::unique_ptr<ChargeTable> charges_;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "device_link/transparent_channel.h"
+#include "device_link/capi_link_control.h"
 
 namespace lumo {
 
@@ -17,7 +17,7 @@ class DeviceCapiClient;
 // indications on the CAPI receive thread, are written into the link's pipe
 // port, whose reader decodes them like bytes from the serial line.
 // The client's state is the link mode.
-class CapiTransparentLink final : public TransparentChannel {
+class CapiTransparentLink final : public CapiLinkControl {
  public:
   static constexpr int kOpenRetryPeriodMs = 15000;
   static constexpr int kReloadWaitSeconds = 10;
@@ -43,13 +43,13 @@ class CapiTransparentLink final : public TransparentChannel {
   void Shutdown() override;
   bool ReconnectTransparent() override;
 
-  // Closes the transparent mode and permits auto disable again.
-  bool EndTransparent();
-  // Around the firmware update: hand the controller over and take it back.
-  bool DisableCapi();
-  bool EnableCapi();
-  // Waits up to 10 s until the library loads with a controller.
-  bool WaitForCapiReload();
+  // CapiLinkControl: closes the transparent mode and permits auto disable
+  // again; around the firmware update, hands the controller over and takes
+  // it back; waits up to 10 s until the library loads with a controller.
+  bool EndTransparent() override;
+  bool DisableCapi() override;
+  bool EnableCapi() override;
+  bool WaitForCapiReload() override;
   // Shuts the client down from any state (mode 0 on success).
   bool ShutdownForced();
 

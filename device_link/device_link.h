@@ -18,6 +18,7 @@
 #include "device_link/frame_codec.h"
 #include "device_link/ind_thread.h"
 #include "device_link/lamp_thread_control.h"
+#include "device_link/msn_block.h"
 #include "device_link/port_exception.h"
 #include "device_link/transparent_channel.h"
 #include "device_link/transport.h"
@@ -117,6 +118,10 @@ class DeviceLink : public TransportClient {
   bool AcceptReply(std::uint8_t replyCode, const std::vector<std::uint8_t>& data) override;
 
   // --- Command set (each shows its own errors; true on success) -----------
+  // The 240-byte MSN block as the device sends it, and sent byte for byte.
+  bool ReadMsns(MsnBlock& block);
+  bool WriteMsns(const MsnBlock& block);
+  // The same as strings (through ToMsnBlock and FromMsnBlock).
   bool ReadMsns(MsnTable& msns);
   bool WriteMsns(const MsnTable& msns);
   bool ReadExternalLines(ExtensionValues& values);

@@ -10,6 +10,7 @@
 #include "device_link/device_link.h"
 #include "device_link/device_text.h"
 #include "device_link/identification_parser.h"
+#include "device_link/msn_block.h"
 #include "device_link/reply_decoder.h"
 #include "platform/code_page.h"
 #include "platform/trace.h"
@@ -158,28 +159,27 @@ bool DeviceLink::WriteExtensionBytes(std::uint8_t code, const ExtensionValues& v
 
 // --- MSNs and per-extension settings ---------------------------------------------------
 
-bool DeviceLink::ReadMsns(MsnTable& msns) {
-  msns = MsnTable{};
+bool DeviceLink::ReadMsns(MsnBlock& block) {
+  block.fill(0);
   std::vector<std::uint8_t> reply;
   if (!ReadCommand(kReadMsns, reply)) return false;
-  for (int e = 0; e < kExtensionCount; ++e) {
-    for (std::size_t k = 0; k < MsnTable::kSlots; ++k) {
-      std::size_t offset = (e * MsnTable::kSlots + k) * MsnTable::kNumberWidth;
-      msns.numbers[e][k] = DecodeDeviceText(reply.data() + offset, MsnTable::kNumberWidth);
-    }
-  }
+  std::copy_n(reply.begin(), block.size(), block.begin());
   return true;
 }
 
+bool DeviceLink::WriteMsns(const MsnBlock& block) {
+  return WriteCommand(kWriteMsns, block.data(), block.size());
+}
+
+bool DeviceLink::ReadMsns(MsnTable& msns) {
+  MsnBlock block;
+  bool read = ReadMsns(block);
+  msns = FromMsnBlock(block);
+  return read;
+}
+
 bool DeviceLink::WriteMsns(const MsnTable& msns) {
-  std::array<std::uint8_t, MsnTable::kWireSize> request{};
-  for (int e = 0; e < kExtensionCount; ++e) {
-    for (std::size_t k = 0; k < MsnTable::kSlots; ++k) {
-      std::size_t offset = (e * MsnTable::kSlots + k) * MsnTable::kNumberWidth;
-      EncodeDeviceText(msns.numbers[e][k], request.data() + offset, MsnTable::kNumberWidth);
-    }
-  }
-  return WriteCommand(kWriteMsns, request.data(), request.size());
+  return WriteMsns(ToMsnBlock(msns));
 }
 
 bool DeviceLink::ReadExternalLines(ExtensionValues& values) {

@@ -1,9 +1,9 @@
 #include "settings/msn_table.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "platform/code_page.h"
+#include "device_link/device_text.h"
+#include "device_link/msn_block.h"
 
 namespace lumo {
 
@@ -12,7 +12,7 @@ CMsnTable::CMsnTable(std::size_t extensionCount)
 
 std::uint8_t* CMsnTable::Field(std::size_t extension, std::size_t slot) {
   if (extension >= count_ || slot >= kSlots) return nullptr;
-  return block_.data() + (extension * kSlots + slot) * kFieldSize;
+  return block_.data() + MsnFieldOffset(extension, slot);
 }
 
 const std::uint8_t* CMsnTable::Field(std::size_t extension, std::size_t slot) const {
@@ -34,7 +34,7 @@ void CMsnTable::ClearAll() {
 std::string CMsnTable::GetMsn(std::size_t extension, std::size_t slot) const {
   const std::uint8_t* field = Field(extension, slot);
   if (!field) return {};
-  return ToUtf8(std::string(field, field + FieldLength(field)), CodePage::Cp1252);
+  return DecodeDeviceText(field, kFieldSize);
 }
 
 std::string CMsnTable::GetOutgoingMsn(std::size_t extension) const {
@@ -46,10 +46,7 @@ std::string CMsnTable::GetOutgoingMsn(std::size_t extension) const {
 bool CMsnTable::SetMsn(std::size_t extension, std::size_t slot, std::string_view text) {
   std::uint8_t* field = Field(extension, slot);
   if (!field) return false;
-  std::string bytes = FromUtf8(text, CodePage::Cp1252);
-  std::size_t length = std::min(bytes.size(), kFieldSize);
-  std::fill_n(field, kFieldSize, 0);
-  std::memcpy(field, bytes.data(), length);
+  EncodeDeviceText(std::string(text), field, kFieldSize);
   return true;
 }
 
@@ -72,6 +69,12 @@ bool CMsnTable::SetOutgoingOnly(std::size_t extension, bool on) {
   if (marked) return true;
   if (length == 0 || length == kFieldSize) return false;
   field[length] = '#';
+  return true;
+}
+
+bool CMsnTable::Assign(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != block_.size()) return false;
+  std::copy(bytes.begin(), bytes.end(), block_.begin());
   return true;
 }
 

@@ -14,9 +14,11 @@ namespace lumo {
 // MSN, which also rings for incoming calls unless it ends with "#" (outgoing
 // only); slots 1 and 2 ring the extension for incoming calls only.
 //
-// Slot e,k sits at byte (3e + k) * 20. A slot holds up to 20 characters in the
-// device's 8-bit code page (Windows-1252) and ends with a zero byte only when
-// it is shorter. Texts in and out are UTF-8. Operations on an extension or slot
+// Slot e,k sits at byte (3e + k) * 20, as in the block of the MSN commands
+// (MsnBlock), and slots are read and written with the device's text codec: a
+// slot holds up to 20 characters in the device's 8-bit code page
+// (Windows-1252) and ends with a zero byte only when it is shorter. Texts in
+// and out are UTF-8. Operations on an extension or slot
 // outside the table do nothing and give an empty text or false.
 class CMsnTable {
  public:
@@ -46,6 +48,9 @@ class CMsnTable {
 
   // The whole block, Count() * 60 bytes.
   std::span<const std::uint8_t> Bytes() const { return block_; }
+  // Takes a whole block of Count() * 60 bytes as it is; false (nothing
+  // changed) for another size.
+  bool Assign(std::span<const std::uint8_t> bytes);
   void CopyTo(std::uint8_t* buffer) const;
 
   bool operator==(const CMsnTable&) const = default;

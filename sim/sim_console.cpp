@@ -27,7 +27,30 @@ enum Text {
   kBadFramesText = 20171,
   kOn = 20172,
   kOff = 20173,
+  kConfigurationText = 20176,
+  kMsnsText = 20177,
+  kExternalLineText = 20178,
+  kSuppressionText = 20179,
+  kGroupCallText = 20180,
+  kSecondBChannelText = 20181,
+  kExchangeText = 20182,
+  kNoneText = 20183,
+  kAllMsnsText = 20184,
+  kKindTexts = 20185,  // unconditional, on busy, on no reply
+  kStoredText = 20188,
+  kNotStoredText = 20189,
 };
+
+// The CLIP/CLIR arrays as the device keeps them: the first three inverted.
+constexpr const char* kClipClirNames[] = {"CLIP", "CLIR", "COLP", "COLR"};
+
+std::string OnOff(bool on) {
+  return LoadString(on ? kOn : kOff);
+}
+
+std::string Shown(const std::string& number) {
+  return number.empty() ? "-" : number;
+}
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -143,8 +166,37 @@ void SimConsole::PrintStatus() {
       requests += device_.SendsReceived(code);
     }
   }
+  PrintConfiguration();
   out_ << LoadString(kRequestsText) << ' ' << requests << "  " << LoadString(kAcksText) << ' '
        << acks << "  " << LoadString(kBadFramesText) << ' ' << device_.BadFramesReceived() << '\n';
+}
+
+void SimConsole::PrintConfiguration() {
+  const SimConfig config = device_.Config();
+  for (int e = 0; e < 4; ++e) {
+    out_ << LoadString(kConfigurationText) << ' ' << e + 1 << ": " << LoadString(kMsnsText);
+    for (int slot = 0; slot < 3; ++slot) out_ << ' ' << Shown(config.Msn(e, slot));
+    out_ << "; " << LoadString(kExternalLineText) << ' ' << OnOff(config.externalLines[e] != 0)
+         << "; " << LoadString(kSuppressionText) << ' '
+         << OnOff(config.callWaitingSuppression[e] != 0) << "; " << LoadString(kGroupCallText)
+         << ' ' << OnOff(config.groupCall[e] != 0);
+    for (int array = 0; array < 4; ++array) {
+      const std::uint8_t byte = config.clipClir[4 * array + e];
+      out_ << "; " << kClipClirNames[array] << ' ' << OnOff(array < 3 ? byte == 0 : byte != 0);
+    }
+    out_ << "; " << LoadString(kSecondBChannelText) << ' ' << int(config.DiversionMode(e)) << ' '
+         << Shown(config.DiversionNumber(e)) << '\n';
+  }
+  out_ << LoadString(kExchangeText);
+  const std::vector<ExchangeDiversions::Entry> diversions = device_.ExchangeDiversionEntries();
+  if (diversions.empty()) out_ << ' ' << LoadString(kNoneText);
+  for (std::size_t i = 0; i < diversions.size(); ++i) {
+    const ExchangeDiversions::Entry& entry = diversions[i];
+    out_ << (i ? "; " : " ") << (entry.msn.empty() ? LoadString(kAllMsnsText) : entry.msn) << ' '
+         << LoadString(kKindTexts + entry.kind) << ' ' << entry.destination;
+  }
+  out_ << '\n'
+       << LoadString(device_.PermanentConfig() == config ? kStoredText : kNotStoredText) << '\n';
 }
 
 }  // namespace lumo::sim

@@ -12,7 +12,7 @@ namespace lumo::sim {
 //   endcall EXT UNITS SECONDS NUMBER, unplug EXT, plug EXT, silent on|off,
 //   status, help, quit.
 // A caller may be "-" for a call without number. Every command answers with
-// one line (status: one per extension and a summary).
+// one line (status: several, see PrintStatus).
 class SimConsole {
  public:
   SimConsole(SimDevice& device, std::ostream& out) : device_(device), out_(out) {}
@@ -20,9 +20,13 @@ class SimConsole {
   // False after "quit".
   bool Execute(const std::string& line);
 
+  // One line per extension, a summary; the configuration (per extension,
+  // the exchange's diversions, whether the permanent memory holds it).
   void PrintStatus();
 
  private:
+  void PrintConfiguration();
+
   SimDevice& device_;
   std::ostream& out_;
 };

@@ -13,6 +13,8 @@
 #include "capi/capi_transparent_link.h"
 #include "platform/serial/com_port_map.h"
 #include "resources/string_table.h"
+#include "settings/config_backup.h"
+#include "settings/snapshot_store.h"
 #include "tools/charges_command.h"
 #include "tools/device_message_formatter.h"
 
@@ -45,6 +47,16 @@ int SelfTestMessage(int code) {
 bool ParseNumber(const std::string& text, int& value) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+// The groups a snapshot holds, for the tool's summary lines.
+std::string GroupsText(const ConfigSnapshot& snapshot) {
+  std::string text;
+  auto add = [&](const std::string& group) { text += (text.empty() ? "" : ", ") + group; };
+  if (snapshot.hasExtensions) add("extension configuration");
+  if (snapshot.hasSecondBChannel) add("second-B-channel diversions");
+  if (snapshot.hasExchange) add(std::to_string(snapshot.exchangeEntries) + " exchange diversions");
+  return text.empty() ? "nothing" : text;
 }
 
 // Ends `monitor` on SIGINT or SIGTERM.
@@ -87,6 +99,7 @@ int CliCommands::Run() {
     }
     return WithLink([&](DeviceLink& l) { return HangUp(l, extension); });
   }
+  if (command == "backup" || command == "restore") return BackupOrRestore(command == "restore");
   if (command == "monitor") {
     int seconds = 0;
     if (args.size() > 1 || (args.size() == 1 && (!ParseNumber(args[0], seconds) || seconds < 0))) {
@@ -263,6 +276,93 @@ bool CliCommands::Monitor(DeviceLink& link, int seconds) {
   close(g_stopPipe[1]);
   link.IndicationThread().WaitIdle(Clock::Duration(1000));
   return true;
+}
+
+int CliCommands::BackupOrRestore(bool restore) {
+  const char* usage = restore ? "usage: lumo-cli restore FILE [--yes] [--report-wait MS]"
+                              : "usage: lumo-cli backup FILE [--report-wait MS]";
+  std::string file;
+  bool yes = false;
+  ConfigBackup::Timing timing;
+  const auto& args = options_.arguments;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    int ms = 0;
+    if (restore && args[i] == "--yes") {
+      yes = true;
+    } else if (args[i] == "--report-wait" && i + 1 < args.size() && ParseNumber(args[i + 1], ms) &&
+               ms >= 0) {
+      timing.reportQuiet = Clock::Duration(ms);
+      ++i;
+    } else if (file.empty() && !args[i].starts_with("--")) {
+      file = args[i];
+    } else {
+      ui_.PrintError(usage);
+      return kUsage;
+    }
+  }
+  if (file.empty()) {
+    ui_.PrintError(usage);
+    return kUsage;
+  }
+  return restore ? Restore(file, yes, timing) : Backup(file, timing);
+}
+
+int CliCommands::Backup(const std::string& file, const ConfigBackup::Timing& timing) {
+  return WithLink([&](DeviceLink& link) {
+    ConfigSnapshot snapshot;
+    bool complete = ConfigBackup(link, nullptr, timing).ReadAll(snapshot);
+    if (!snapshot.hasExtensions && !snapshot.hasSecondBChannel && !snapshot.hasExchange) {
+      ui_.PrintError("backup: nothing could be read; no file written");
+      return false;
+    }
+    std::string error;
+    if (!SnapshotStore::Write(file, snapshot, &error)) {
+      ui_.PrintError("backup: " + error);
+      return false;
+    }
+    ui_.PrintLine("backup: " + file + ": " + GroupsText(snapshot));
+    if (!complete) ui_.PrintError("backup: incomplete, the groups not read are missing");
+    return complete;
+  });
+}
+
+int CliCommands::Restore(const std::string& file, bool yes, const ConfigBackup::Timing& timing) {
+  std::string error;
+  std::optional<ConfigSnapshot> snapshot = SnapshotStore::Load(file, &error);
+  if (!snapshot) {
+    ui_.PrintError("restore: " + error);
+    return kFailed;
+  }
+  SnapshotStore keep(SnapshotStore::DefaultFolder());
+  if (!yes) {
+    std::string question = "Send the configuration of " + file + " (" + GroupsText(*snapshot) +
+                           ", taken " + ConfigSnapshot::LocalTimeText(snapshot->takenAt) +
+                           " from " + snapshot->deviceType + " " + snapshot->firmwareVersion +
+                           ") to the telephone system?";
+    std::string explanation =
+        "Its current configuration is kept in " + keep.Folder() + " before it is replaced.";
+    if (ui_.ShowMessageText(question, explanation, kToneQuestion, kButtonsYesNo) != kResultYes) {
+      ui_.PrintError("restore: not confirmed, nothing sent (--yes restores without asking)");
+      return kFailed;
+    }
+  }
+  return WithLink([&](DeviceLink& link) {
+    ConfigSnapshot current;
+    std::string kept;
+    bool done = ConfigBackup(link, &keep, timing).Restore(*snapshot, &current, &kept);
+    if (!snapshot->deviceType.empty() && snapshot->deviceType != current.deviceType) {
+      ui_.PrintError("restore: the snapshot comes from a " + snapshot->deviceType +
+                     ", the telephone system is a " + current.deviceType);
+    }
+    if (!kept.empty()) ui_.PrintLine("restore: the configuration replaced is kept in " + kept);
+    if (done) {
+      ui_.PrintLine("restore: done");
+    } else {
+      ui_.PrintError(kept.empty() ? "restore: nothing sent, see the messages above"
+                                  : "restore: FAILED, see the messages above");
+    }
+    return done;
+  });
 }
 
 int CliCommands::Ports() {

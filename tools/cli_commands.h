@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "device_link/device_link.h"
+#include "settings/config_backup.h"
 #include "tools/cli_options.h"
 #include "tools/console_ui.h"
 
@@ -31,6 +32,9 @@ class CliCommands {
   bool HangUp(DeviceLink& link, int extension);
   bool Monitor(DeviceLink& link, int seconds);
   int Ports();
+  int BackupOrRestore(bool restore);
+  int Backup(const std::string& file, const ConfigBackup::Timing& timing);
+  int Restore(const std::string& file, bool yes, const ConfigBackup::Timing& timing);
 
   bool ExtensionArgument(std::size_t index, int& extension);
 

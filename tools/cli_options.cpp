@@ -75,7 +75,13 @@ std::string CliOptions::Usage() {
          "  charges [--from DATE] [--to DATE] [--format csv|text]\n"
          "                    the stored calls with their names and the totals per\n"
          "                    extension (DATE: YYYY-MM-DD or YYYY-MM, both ends count;\n"
-         "                    csv: RFC 4180, UTF-8, ISO 8601 dates)\n";
+         "                    csv: RFC 4180, UTF-8, ISO 8601 dates)\n"
+         "  backup FILE       read the whole configuration into a snapshot file (JSON)\n"
+         "  restore FILE      send a snapshot file's configuration to the telephone system,\n"
+         "                    after keeping the current one among the snapshots; asks first\n"
+         "                    on a terminal and refuses without one, unless --yes is given\n"
+         "    --report-wait MS  backup, restore: wait for the exchange's diversion reports\n"
+         "                    until none came for MS milliseconds (default 3000)\n";
 }
 
 }  // namespace lumo

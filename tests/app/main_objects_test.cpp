@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/message_codes.h"
+#include "device_link/capi_link_control.h"
 #include "platform/clock.h"
 #include "resources/string_table.h"
 #include "sim/pty_simulator.h"
@@ -59,6 +60,7 @@ class MainObjectsTest : public ::testing::Test {
     MainObjects::Options options;
     options.registryPath = (dir_ / "registry.reg").string();
     options.lamps = &lamps_;
+    options.snapshotFolder = (dir_ / "snapshots").string();
     return options;
   }
 
@@ -286,8 +288,54 @@ TEST_F(MainObjectsTest, StartupThroughTheCapiWithoutAComPort) {
   EXPECT_EQ(objects.Link().LinkMode(), 5);
   EXPECT_FALSE(objects.Settings().Version.empty());
   EXPECT_TRUE(ui_.MessageIds().empty());
+
+  // The operations of the firmware update reach the program's CAPI link.
+  CapiLinkControl* capi = objects.Capi();
+  ASSERT_NE(capi, nullptr);
+  ASSERT_TRUE(capi->DisableCapi());
+  EXPECT_EQ(objects.Link().LinkMode(), 3);
+  ASSERT_TRUE(capi->EnableCapi());
+  EXPECT_EQ(objects.Link().LinkMode(), 5);
+  // The block end of a CAPI-type device: end the transparent mode, release
+  // the application, wait for the driver, register again and reopen.
+  ASSERT_TRUE(capi->EndTransparent());
+  EXPECT_EQ(objects.Link().LinkMode(), 3);
+  capi->Shutdown();
+  EXPECT_EQ(objects.Link().LinkMode(), 0);
+  EXPECT_TRUE(capi->WaitForCapiReload());
+  ASSERT_TRUE(capi->Initialise());
+  ASSERT_TRUE(capi->OpenTransparent());
+  EXPECT_TRUE(objects.Link().Identify());
+
   objects.CloseAll();
   EXPECT_EQ(objects.Link().LinkMode(), 0);
+}
+
+// The settings dialog's pages reach the transfers; a snapshot names the
+// device the program identified.
+TEST_F(MainObjectsTest, TransfersKeepTheirSnapshotsInTheConfiguredFolder) {
+  StartDevice();
+  MainObjects objects(Options());
+  ASSERT_TRUE(objects.SearchTelephoneSystem());
+  struct Page : ConfigurationView {
+    void ShowConfiguration(const CSettings&) override {}
+    void WriteConfiguration(CSettings& settings) override { settings.Msns.SetMsn(0, 0, "12"); }
+  } page;
+  ASSERT_TRUE(objects.Transfer().LoadExtensions(page));
+  ASSERT_TRUE(objects.Transfer().TransmitExtensions(page));
+  EXPECT_EQ(device_->Config().Msn(0, 0), "12");
+  std::vector<SnapshotStore::Entry> kept = objects.Snapshots().List();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(fs::path(kept[0].path).parent_path(), dir_ / "snapshots");
+  ASSERT_TRUE(kept[0].snapshot);
+  EXPECT_EQ(kept[0].snapshot->deviceType, objects.Settings().Controller);
+  EXPECT_EQ(kept[0].snapshot->firmwareVersion, "01.03.36");
+  EXPECT_EQ(kept[0].snapshot->config.Msns.GetMsn(0, 0), "");
+}
+
+TEST_F(MainObjectsTest, WithoutTheCapiThereIsNoCapiLinkToDrive) {
+  MainObjects objects(Options());
+  EXPECT_EQ(objects.Capi(), nullptr);
 }
 
 TEST(MainObjectsSelfTest, MessageTable) {

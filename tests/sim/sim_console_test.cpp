@@ -83,5 +83,34 @@ TEST_F(SimConsoleTest, SilenceStatusAndQuit) {
   EXPECT_FALSE(console_.Execute("quit"));
 }
 
+TEST_F(SimConsoleTest, StatusShowsTheConfigurationAndWhetherItIsStored) {
+  std::string status = Run("status");
+  EXPECT_THAT(status, ::testing::HasSubstr(
+                          "Configuración de la extensión 1: MSNs: - - -; línea externa: activado; "
+                          "aviso de llamada en espera suprimido: desactivado; llamada de grupo: "
+                          "activado; CLIP activado; CLIR desactivado; COLP desactivado; COLR "
+                          "desactivado; desvío por el segundo canal B: 255 -\n"));
+  EXPECT_THAT(status, ::testing::HasSubstr("Desvíos en la central: ninguno\n"));
+  EXPECT_THAT(status, ::testing::HasSubstr(LoadString(20188)));
+
+  SimConfig config = device_.Config();
+  config.SetMsn(2, 0, "123#");
+  config.SetMsn(2, 2, "45");
+  config.clipClir[2] = 1;   // CLIP of extension 3 off (kept inverted)
+  config.clipClir[14] = 1;  // COLR of extension 3 on
+  config.diversions[2 * 21] = 1;
+  config.diversions[2 * 21 + 1] = '7';
+  device_.SetConfig(config);
+  device_.ProgramExchangeDiversion(0, "", "0301");
+  device_.ProgramExchangeDiversion(1, "123", "0302");
+  status = Run("status");
+  EXPECT_THAT(status, ::testing::HasSubstr("extensión 3: MSNs: 123# - 45; "));
+  EXPECT_THAT(status, ::testing::HasSubstr("CLIP desactivado; CLIR desactivado; COLP desactivado; "
+                                           "COLR activado; desvío por el segundo canal B: 1 7\n"));
+  EXPECT_THAT(status, ::testing::HasSubstr("Desvíos en la central: todos los MSNs incondicional "
+                                           "0301; 123 si ocupado 0302\n"));
+  EXPECT_THAT(status, ::testing::HasSubstr(LoadString(20189)));
+}
+
 }  // namespace
 }  // namespace lumo::sim
