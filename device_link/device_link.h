@@ -84,9 +84,9 @@ class DeviceLink : public TransportClient {
 
   // --- Engine -----------------------------------------------------------------
   // Sends a request and waits up to timeoutMs for its reply, at most three
-  // times. Returns the reply's status byte, kNoReply, kSendRefused, or 0 when
-  // timeoutMs is 0 (nothing awaited). Throws CPortException 2, 4096, 512, 513
-  // or 514. After a result of 0 the reply is collected (CollectedCode,
+  // times; a refused reply (AcceptReply) does not lengthen the wait. Returns the reply's status
+  // byte, kNoReply, kSendRefused, or 0 when timeoutMs is 0 (nothing awaited). Throws CPortException
+  // 2, 4096, 512, 513 or 514. After a result of 0 the reply is collected (CollectedCode,
   // TakeCollectedData).
   int Transact(std::uint8_t code, const std::uint8_t* data, std::size_t length,
                int timeoutMs = kDefaultTimeout, std::uint8_t address = kPcAddress,

@@ -123,6 +123,22 @@ TEST_F(SimLinkTest, UnansweredRequestIsSentThreeTimesAndGivesMinusOne) {
   EXPECT_EQ(link_.Transact(0x8B, nullptr, 0, 0), 0);  // nothing awaited
 }
 
+// A device that keeps answering with replies to other requests: each is
+// refused, and the request still ends after its three time-outs.
+TEST_F(SimLinkTest, RefusedRepliesDoNotLengthenTheWait) {
+  OpenLink();
+  device_.SetFailure(0x0A, SimFailure::kForeignReplies, 1500);
+  Clock::TimePoint start = clock_.Now();
+  int code = -1;
+  EXPECT_FALSE(link_.ReadSelfTest(code));
+  const Clock::Duration elapsed = Since(start);
+  EXPECT_GE(elapsed, 7500ms);
+  EXPECT_LT(elapsed, 12000ms) << "each refused reply restarted the wait";
+  EXPECT_EQ(device_.SendsReceived(0x0A), 3);
+  EXPECT_GE(device_.FramesSent(0xCA), 3);
+  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10901}));
+}
+
 // --- Command layouts ----------------------------------------------------------------
 
 TEST_F(SimLinkTest, IdentifyReportsTheDevicesText) {
