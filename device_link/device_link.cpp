@@ -153,6 +153,7 @@ int DeviceLink::RunTransaction(std::uint8_t code, const std::uint8_t* data, std:
   bool capi = UseCapiPath(capiAllowed);
   Transport& port = PathPort(capi);
   expectedReply_.store(static_cast<std::uint8_t>(code | 0x40));
+  collectedMalformed_ = false;
   int result = kNoReply;
   for (int send = 0; send < sends; ++send) {
     port.ReplyEvent().Reset();
@@ -182,7 +183,8 @@ int DeviceLink::AwaitReply(Transport& port, int timeoutMs) {
     if (!AcceptReply(reply.code, reply.data)) continue;
     collectedCode_ = reply.code;
     collectedData_ = std::move(reply.data);
-    return reply.result;
+    collectedMalformed_ = reply.result == ReplyDecoder::kMalformedReply;
+    return collectedMalformed_ ? ReplyDecoder::kTransmissionProblem : reply.result;
   }
 }
 

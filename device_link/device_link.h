@@ -96,6 +96,9 @@ class DeviceLink : public TransportClient {
                    int timeoutMs = kDefaultTimeout, std::uint8_t address = kPcAddress,
                    bool capiAllowed = true);
   std::uint8_t CollectedCode() const { return collectedCode_; }
+  // The reply that ended the last Transact could not be read (no status byte,
+  // or shorter than its layout); Transact gave it as status 4.
+  bool CollectedReplyMalformed() const { return collectedMalformed_; }
   // The decoded data of the last collected read reply; the caller owns it.
   std::vector<std::uint8_t> TakeCollectedData();
 
@@ -238,6 +241,7 @@ class DeviceLink : public TransportClient {
   std::atomic<std::uint8_t> expectedReply_{0};  // code | 0x40 of the waiting request
   std::uint8_t collectedCode_ = 0;
   std::vector<std::uint8_t> collectedData_;
+  bool collectedMalformed_ = false;
 
   mutable std::mutex cacheMutex_;
   ReportedState reported_;

@@ -181,6 +181,7 @@ SimDevice::ReplyDamage SimDevice::DamageFor(Failure* failure) {
   ReplyDamage damage;
   if (failure == nullptr) return damage;
   if (failure->mode == SimFailure::kShortReply) damage.keep = std::max(failure->param, 0);
+  if (failure->mode == SimFailure::kNoStatusReply) damage.noStatus = true;
   if (failure->mode == SimFailure::kGarbleReply) {
     damage.garble = true;
     // A limited number of garbled replies: the mode ends after the last one.
@@ -192,6 +193,7 @@ SimDevice::ReplyDamage SimDevice::DamageFor(Failure* failure) {
 }
 
 void SimDevice::Damage(const ReplyDamage& damage, Effects::Reply& reply) {
+  if (damage.noStatus) reply.data.clear();
   if (damage.keep >= 0 && reply.data.size() > 1 + static_cast<std::size_t>(damage.keep)) {
     reply.data.resize(1 + static_cast<std::size_t>(damage.keep));
   }

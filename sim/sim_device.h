@@ -123,7 +123,8 @@ class SimDevice {
   };
   struct ReplyDamage {
     bool garble = false;
-    int keep = -1;  // data bytes kept behind the status, -1 all
+    int keep = -1;          // data bytes kept behind the status, -1 all
+    bool noStatus = false;  // not even the status byte
   };
   struct Task {
     Clock::TimePoint due;

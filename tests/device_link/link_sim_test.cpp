@@ -82,6 +82,9 @@ const RetryCase kRetryCases[] = {
     {"NotSupported", 0x84, SimFailure::kReplyStatus, 255, WriteGroupCall, 1, false, {10905}},
     // A reply shorter than its layout is refused at once.
     {"ShortReply", 0x05, SimFailure::kShortReply, 10, ReadSpeedDials, 1, false, {10900}},
+    // A reply without its status byte carries no self-test code either.
+    {"SelfTestWithoutStatus", 0x0A, SimFailure::kNoStatusReply, 0, SelfTest, 1, false, {10900}},
+    {"WriteWithoutStatus", 0x84, SimFailure::kNoStatusReply, 0, WriteGroupCall, 1, false, {10900}},
 };
 
 class RetryTest : public SimLinkFixture, public ::testing::WithParamInterface<RetryCase> {};
