@@ -11,6 +11,7 @@
 #include "app/event_pump_clock.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_dialog.h"
+#include "app/ui/paint_pump.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_translation.h"
 #include "app/ui/qt_ui_services.h"
@@ -91,10 +92,9 @@ int CConfigApp::RunMainWindow() {
   QtUiServices dialogs;
   ScopedUiServices services(UiServices{&dialogs, &dialogs, nullptr, nullptr});
   // Waits for the telephone system keep the windows painting.
-  EventPumpClock clock(GetClock(),
-                       [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  EventPumpClock clock(GetClock(), PaintPump::Run);
   ScopedClock useClock(clock);
-  dialogs.SetHoldWhile([&clock] { return clock.Waiting(); });
+  dialogs.SetHoldWhile(PaintPump::Running);
 
   // The demo (and the pictures) run against the simulated telephone system
   // with a folder of their own; it must exist before the settings are read.

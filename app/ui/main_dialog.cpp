@@ -32,6 +32,7 @@
 #include "app/ui/icon_library.h"
 #include "app/ui/main_dialog_template.h"
 #include "app/ui/main_menu.h"
+#include "app/ui/paint_pump.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/status_report_model.h"
@@ -64,6 +65,7 @@ constexpr int kNumberField = 1012;
 constexpr int kAddressList = 1022;
 constexpr int kStatusList = 1031;
 constexpr int kDialButton = 1029;
+constexpr int kHeldMessageRetry = 50;  // ms between looks whether the command is over
 
 // Tool bar: image of bitmap 101, command, and k of its tip (19000 + k) and
 // status bar help (18000 + k).
@@ -541,7 +543,15 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
 
 bool CMainDlg::event(QEvent* event) {
   if (event->type() == WindowMessageEvent::MessageType()) {
-    OnWindowMessage(*static_cast<WindowMessageEvent*>(event));
+    auto* message = static_cast<WindowMessageEvent*>(event);
+    // Inside a command (a wait for the telephone system, the progress
+    // window's repaint) a handler would run nested in it: held, as messages
+    // from other threads are. A message behind held ones waits its turn.
+    if (PaintPump::Running() || !heldMessages_.empty()) {
+      HoldWindowMessage(*message);
+    } else {
+      OnWindowMessage(*message);
+    }
     return true;
   }
   if (event->type() == WindowMessageEvent::LampType()) {
@@ -550,6 +560,29 @@ bool CMainDlg::event(QEvent* event) {
     return true;
   }
   return QDialog::event(event);
+}
+
+void CMainDlg::HoldWindowMessage(const WindowMessageEvent& message) {
+  heldMessages_.push_back(std::make_unique<WindowMessageEvent>(
+      message.Message(), message.Extension(), message.TextBlock()));
+  if (heldDeliveryDue_) return;
+  heldDeliveryDue_ = true;
+  QTimer::singleShot(PaintPump::Running() ? kHeldMessageRetry : 0, this,
+                     [this] { DeliverHeldWindowMessages(); });
+}
+
+void CMainDlg::DeliverHeldWindowMessages() {
+  heldDeliveryDue_ = false;
+  while (!heldMessages_.empty()) {
+    if (PaintPump::Running()) {  // still busy (or busy again after a handler)
+      heldDeliveryDue_ = true;
+      QTimer::singleShot(kHeldMessageRetry, this, [this] { DeliverHeldWindowMessages(); });
+      return;
+    }
+    std::unique_ptr<WindowMessageEvent> message = std::move(heldMessages_.front());
+    heldMessages_.pop_front();
+    OnWindowMessage(*message);
+  }
 }
 
 void CMainDlg::OnWindowMessage(const WindowMessageEvent& message) {

@@ -8,6 +8,7 @@
 
 #include "app/message_codes.h"
 #include "app/ui/message_dialog.h"
+#include "app/ui/paint_pump.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/qt_text.h"
 #include "platform/clock.h"
@@ -92,7 +93,7 @@ void QtUiServices::ShowProgress(int id, int percent) {
   if (!progress_->isVisible()) progress_->show();
   // The caller goes on working on this thread: let the window paint now.
   progress_->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  PaintPump::Run();
 }
 
 void QtUiServices::CloseProgress() {

@@ -39,9 +39,9 @@ class QtUiServices final : public MessageDisplay, public ProgressDisplay {
   void SetMessageHook(MessageHook hook) { hook_ = std::move(hook); }
 
   // A message handed over from another thread is held while this says so
-  // (the user interface thread waits for the telephone system and only
-  // pumps paint events): its modal loop would let the user start a second
-  // command inside the first. It shows once the wait is over.
+  // (the user interface thread is busy inside a command and only pumps paint
+  // events, PaintPump::Running): its modal loop would let the user start a
+  // second command inside the first. It shows once the command is over.
   void SetHoldWhile(std::function<bool()> busy) { holdWhile_ = std::move(busy); }
 
  private:
