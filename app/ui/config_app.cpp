@@ -11,6 +11,7 @@
 #include "app/event_pump_clock.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_dialog.h"
+#include "app/ui/orderly_end.h"
 #include "app/ui/paint_pump.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_translation.h"
@@ -95,6 +96,8 @@ int CConfigApp::RunMainWindow() {
   EventPumpClock clock(GetClock(), PaintPump::Run);
   ScopedClock useClock(clock);
   dialogs.SetHoldWhile(PaintPump::Running);
+  // From here a signal or the session's end runs the normal shutdown.
+  OrderlyEnd end(dialogs, &clock);
 
   // The demo (and the pictures) run against the simulated telephone system
   // with a folder of their own; it must exist before the settings are read.
@@ -126,6 +129,8 @@ int CConfigApp::RunMainWindow() {
   }
   CMainDlg window(options);
   dialogs.SetMainWindow(&window);
+  QObject::connect(&window, &CMainDlg::ModalRunEnded, &end, &OrderlyEnd::ShutdownBegins);
+  end.SetMainWindow(&window);
   if (demo) {
     new SimulatorMenu(window, demo->Device());
     window.setWindowTitle(window.windowTitle() + QStringLiteral(" ") + Text(31564));
@@ -149,7 +154,8 @@ int CConfigApp::RunMainWindow() {
   dialogs.SetMainWindow(nullptr);
   dialogs.SetHoldWhile({});       // the clock goes first
   delete HelpWindow::Instance();  // the help goes with the program
-  return result;
+  // Ended by a signal: the shell's convention for it, after the orderly end.
+  return end.EndSignal() ? 128 + end.EndSignal() : result;
 }
 
 void CConfigApp::ExitInstance() {

@@ -147,7 +147,6 @@ void CMainDlg::ConnectControls() {
     connect(screen, &QScreen::geometryChanged, this,
             [this](const QRect& geometry) { OnDisplayChanged(geometry.height()); });
   }
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { OnSessionEnd(); });
   // The labels under the dial and hang-up buttons carry their mnemonics.
   for (auto [label, button] : {std::pair{1047, 1029}, std::pair{1048, 1030}}) {
     auto* text = Control<QLabel>(label);
@@ -159,17 +158,29 @@ void CMainDlg::ConnectControls() {
 }
 
 int CMainDlg::DoModal(std::function<void()> whenUsable) {
+  inModalRun_ = true;
   Initialise();
-  if (whenUsable) QTimer::singleShot(0, this, std::move(whenUsable));
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    // The window opens centred, whatever WindowRect holds.
-    move(screen->availableGeometry().center() - rect().center());
+  int result = 0;
+  if (!closing_) {  // an end during the initialisation skips the run
+    if (whenUsable) QTimer::singleShot(0, this, std::move(whenUsable));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      // The window opens centred, whatever WindowRect holds.
+      move(screen->availableGeometry().center() - rect().center());
+    }
+    // The modal run would block every other window of the program, the help
+    // window among them; modal to its (absent) parent it blocks none.
+    // Messages and dialogs still block it, being modal themselves.
+    setWindowModality(Qt::WindowModal);
+    result = exec();
   }
-  // The modal run would block every other window of the program, the help
-  // window among them; modal to its (absent) parent it blocks none. Messages
-  // and dialogs still block it, being modal themselves.
-  setWindowModality(Qt::WindowModal);
-  int result = exec();
+  inModalRun_ = false;
+  // The session's end (or a run left from outside, the application quitting)
+  // stores what it stores now that no command runs any more.
+  if (sessionEnded_ || !closing_) {
+    closing_ = true;
+    objects_->SaveOnSessionEnd(ScreenRectangle());
+  }
+  emit ModalRunEnded();
   // The window is gone: close the link and the tables, stop the clock.
   objects_->CloseAll();
   if (statusBar_) statusBar_->StopClock();
@@ -512,7 +523,9 @@ void CMainDlg::reject() {
 void CMainDlg::OnSessionEnd() {
   if (closing_) return;
   closing_ = true;
-  objects_->SaveOnSessionEnd(ScreenRectangle());  // ActiveSlot is not stored here
+  sessionEnded_ = true;
+  // ActiveSlot is not stored here; DoModal stores the rest after its run.
+  if (!inModalRun_) objects_->SaveOnSessionEnd(ScreenRectangle());
   done(0);
 }
 

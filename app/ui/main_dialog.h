@@ -86,9 +86,13 @@ class CMainDlg : public QDialog {
   using MessageHandler = std::function<void(int extension, const std::optional<std::string>&)>;
   void SetMessageHandler(int message, MessageHandler handler);
 
-  // The session ends (shutdown or logoff): WindowRect and the kept report are
-  // stored, ActiveSlot is not, and the window closes.
+  // The session ends (shutdown or logoff, or a signal ends the program):
+  // WindowRect and the kept report are stored, ActiveSlot is not, and the
+  // window closes. During DoModal the storing waits until its run is over,
+  // after the command that may be running (a modal question, a wait for the
+  // telephone system) has returned.
   void OnSessionEnd();
+  bool Closing() const { return closing_; }
   // The display mode changed: below 700 pixels of height, message 10005.
   void OnDisplayChanged(int screenHeight);
 
@@ -98,6 +102,10 @@ class CMainDlg : public QDialog {
  public slots:
   // Exit, close box and the cancel command.
   void reject() override;
+
+ signals:
+  // DoModal's run is over; the link and the tables close next.
+  void ModalRunEnded();
 
  protected:
   bool event(QEvent* event) override;
@@ -155,6 +163,8 @@ class CMainDlg : public QDialog {
   bool heldDeliveryDue_ = false;
   bool initialised_ = false;
   bool closing_ = false;
+  bool inModalRun_ = false;
+  bool sessionEnded_ = false;
 };
 
 }  // namespace lumo

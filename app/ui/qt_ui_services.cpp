@@ -53,6 +53,7 @@ int QtUiServices::ShowMessage(int id, int tone, int buttons) {
         Qt::QueuedConnection);
     return SilentAnswer(buttons);
   }
+  if (ending_) return SilentAnswer(buttons);
   CMessageDlg dialog(id, tone, buttons, mainWindow_.data());
   return Run(dialog);
 }
@@ -68,6 +69,7 @@ int QtUiServices::ShowMessageText(const std::string& text, const std::string& ex
         Qt::QueuedConnection);
     return SilentAnswer(buttons);
   }
+  if (ending_) return SilentAnswer(buttons);
   CMessageDlg dialog(FromStd(text), FromStd(explanation), tone, buttons, mainWindow_.data());
   return Run(dialog);
 }
@@ -81,6 +83,7 @@ void QtUiServices::ShowProgress(int id, int percent) {
   // A window that Escape ended is on its way out: forget it (it deletes itself).
   if (progress_ && progress_->Ended()) progress_ = nullptr;
   if (id == kProgressClose) return CloseProgress();
+  if (ending_) return;
   if (!progress_) {
     progress_ = new CProgressDlg(mainWindow_.data());
     progress_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -101,7 +104,7 @@ void QtUiServices::CloseProgress() {
   if (!closing) return;
   closing->SetProgress(closing->CurrentText(), 100);
   closing->repaint();
-  GetClock().SleepFor(kCloseDelay);
+  if (!ending_) GetClock().SleepFor(kCloseDelay);
   if (progress_ == closing) progress_ = nullptr;
   delete closing.data();
 }

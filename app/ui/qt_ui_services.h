@@ -44,6 +44,12 @@ class QtUiServices final : public MessageDisplay, public ProgressDisplay {
   // second command inside the first. It shows once the command is over.
   void SetHoldWhile(std::function<bool()> busy) { holdWhile_ = std::move(busy); }
 
+  // The program is ending: messages are answered as by a silent user without
+  // a dialog, progress texts are not shown, and the progress window closes
+  // without its pause.
+  void SetEnding() { ending_ = true; }
+  bool Ending() const { return ending_; }
+
  private:
   static bool OnUiThread();
   int Run(CMessageDlg& dialog);
@@ -58,6 +64,7 @@ class QtUiServices final : public MessageDisplay, public ProgressDisplay {
   QPointer<CProgressDlg> progress_;
   MessageHook hook_;
   std::function<bool()> holdWhile_;
+  bool ending_ = false;
 };
 
 }  // namespace lumo

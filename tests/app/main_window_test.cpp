@@ -18,6 +18,7 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -30,6 +31,7 @@
 #include "app/ui/main_dialog.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/message_dialog.h"
+#include "app/ui/orderly_end.h"
 #include "app/ui/paint_pump.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_translation.h"
@@ -503,6 +505,72 @@ TEST_F(HeldMessageTest, AChargeMessageDuringTheSortProgressIsNeitherNestedNorLos
   ASSERT_TRUE(test::ProcessUntil([&] { return handled == 1; }));
   EXPECT_FALSE(nested);
   EXPECT_EQ(seen, 3);
+}
+
+// A signal ends the program in its normal order also while a command runs:
+// the window's run ends, a modal question is cancelled as by its close box,
+// a wait for the telephone system gives up, and no message waits for an
+// answer any more.
+class OrderlyEndTest : public MainWindowTest {
+ protected:
+  // Runs the window modally with an end watcher; during() runs in the run.
+  int RunWithEnd(EventPumpClock* clock, const std::function<void()>& during) {
+    window_->hide();  // shown anew by the modal run
+    OrderlyEnd end(dialogs_, clock);
+    end.SetMainWindow(window_.get());
+    QObject::connect(window_.get(), &CMainDlg::ModalRunEnded, &end, &OrderlyEnd::ShutdownBegins);
+    const int result = window_->DoModal(during);
+    endSignal_ = end.EndSignal();
+    return result;
+  }
+  int endSignal_ = 0;
+};
+
+TEST_F(OrderlyEndTest, ASignalWithAModalQuestionOpenCancelsItAndEndsTheRun) {
+  StartDevice();
+  OpenWindow(kFlagKeepStatusReport, 1);
+  dialogs_.SetMessageHook({});  // a real modal dialog
+  QTimer fallback;              // answers "yes" should the end leave it open
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [] {
+    if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      open->done(kResultYes);
+    }
+  });
+  fallback.start(5000);
+  int answer = -1;
+  const int result = RunWithEnd(nullptr, [&] {
+    window_->Control<QRadioButton>(1016)->setChecked(true);
+    test::Soon([] { std::raise(SIGHUP); }, 100);
+    answer = ShowMessage(10003, kToneQuestion, kButtonsYesNo);
+  });
+  EXPECT_EQ(answer, kResultCancel);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(endSignal_, SIGHUP);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->Objects().Settings().ActiveSlot, 1u) << "stored as at the session's end";
+  EXPECT_TRUE(fs::exists(dir_ / "c" / "Lumo.txt")) << "the kept status report";
+}
+
+TEST_F(OrderlyEndTest, ASignalDuringADeviceWaitEndsTheWaitAndAsksNothing) {
+  StartDevice();
+  OpenWindow();
+  device_->SetFailure(0x0A, sim::SimFailure::kSilent);
+  EventPumpClock pumping(clock_, PaintPump::Run);
+  ScopedClock useClock(pumping);
+  bool read = true;
+  Clock::Duration took{};
+  RunWithEnd(&pumping, [&] {
+    test::Soon([] { std::raise(SIGINT); }, 50);
+    const Clock::TimePoint start = pumping.Now();
+    int code = -1;
+    read = window_->Objects().Link().ReadSelfTest(code);
+    took = std::chrono::duration_cast<Clock::Duration>(pumping.Now() - start);
+  });
+  EXPECT_FALSE(read);
+  EXPECT_LT(took, Clock::Duration(5000)) << "three sends take 7500 ms";
+  EXPECT_TRUE(Messages().empty()) << "no message once the program ends";
+  EXPECT_EQ(endSignal_, SIGINT);
 }
 
 TEST_F(MainWindowTest, SessionEndClosesTheWindowAndKeepsThePreviousActiveSlot) {
