@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kTitleId = 30601;
 constexpr int kDemoFolderFailed = 31565;
+constexpr int kAlreadyRunning = 31566;
 CConfigApp* g_app = nullptr;
 
 ScreenSize PrimaryScreen() {
@@ -72,6 +73,7 @@ int CConfigApp::InitInstance() {
   SingleInstance instance(demo_ ? QStringLiteral("lumo-config-demo")
                                 : QStringLiteral("lumo-config"));
   if (screenshotFolder_.isEmpty() && !instance.Claim()) {
+    std::fprintf(stderr, "%s\n", Text(kAlreadyRunning).toLocal8Bit().constData());
     instance.ActivateRunningInstance();
     return 0;
   }
