@@ -53,18 +53,31 @@ bool CreateEmptyFile(const std::string& path) {
 
 }  // namespace
 
-bool SpeedDialDirectory::IsSpeedDialBlock(std::span<const std::uint8_t> block) {
+bool IsDigitOrBlank(std::uint8_t byte) {
+  return (byte >= '0' && byte <= '9') || byte == ' ';
+}
+
+std::size_t SpeedDialDirectory::ForeignByte(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kBlockSize) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != 0 && !IsDigitOrBlank(bytes[i])) return i;
+    }
+    return std::string::npos;
+  }
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    for (std::uint8_t byte : SlotText(block.data() + slot * kSlotSize, kSlotSize)) {
-      if (byte < '0' || byte > '9') return false;
+    const std::size_t first = slot * kSlotSize;
+    const std::string text = SlotText(bytes.data() + first, kSlotSize);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (!IsDigitOrBlank(static_cast<std::uint8_t>(text[i]))) return first + i;
     }
   }
-  return true;
+  return std::string::npos;
 }
 
 bool SpeedDialDirectory::Load(const std::string& path) {
   path_ = path;
-  foreignFile_ = false;
+  problem_ = FileProblem::kNone;
+  problemOffset_ = 0;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) return false;
@@ -73,30 +86,36 @@ bool SpeedDialDirectory::Load(const std::string& path) {
   }
   struct stat info {};
   bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  Block loaded{};
-  if (ok && info.st_size == 0) {
-    close(fd);
-    return true;
-  }
-  if (ok && info.st_size != static_cast<off_t>(kBlockSize)) {
-    Trace("Speed dial file %s has %lld bytes, not %zu: left alone", path.c_str(),
-          static_cast<long long>(info.st_size), kBlockSize);
-    foreignFile_ = true;
+  Block loaded = block_;
+  const std::size_t size = ok ? static_cast<std::size_t>(info.st_size) : 0;
+  if (ok && size > kBlockSize) {
+    Trace("Speed dial file %s has %zu bytes, more than %zu: left alone", path.c_str(), size,
+          kBlockSize);
+    problem_ = FileProblem::kTooLong;
     ok = false;
   }
-  if (ok) ok = ReadAll(fd, loaded.data(), loaded.size());
+  if (ok) ok = ReadAll(fd, loaded.data(), size);
   close(fd);
-  if (ok && !IsSpeedDialBlock(loaded)) {
-    Trace("Speed dial file %s holds something other than numbers: left alone", path.c_str());
-    foreignFile_ = true;
-    ok = false;
+  if (!ok) return false;
+  const std::size_t foreign = ForeignByte(std::span(loaded).first(size));
+  if (foreign != std::string::npos) {
+    Trace("Speed dial file %s holds something other than numbers (byte %zu): left alone",
+          path.c_str(), foreign);
+    problem_ = FileProblem::kOtherBytes;
+    problemOffset_ = foreign;
+    return false;
   }
-  if (ok) block_ = loaded;
-  return ok;
+  // What the file holds replaces the start of the block (a truncated file
+  // leaves the rest as it was: empty at start); the numbers lose their blanks.
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    StoreDigits(slot,
+                FilterNumber(SlotText(loaded.data() + slot * kSlotSize, kSlotSize), kFilterDigits));
+  }
+  return true;
 }
 
 bool SpeedDialDirectory::Save() const {
-  if (path_.empty() || foreignFile_) return false;
+  if (path_.empty() || problem_ != FileProblem::kNone) return false;
   // Respect a file the user made read-only (no write permission bit, which
   // holds for root too), although the rename below could replace it.
   struct stat info {};

@@ -15,6 +15,13 @@ namespace lumo {
 // exactly these 800 bytes between runs.
 class SpeedDialDirectory {
  public:
+  // Why Load left the file alone (Save then does not write it either).
+  enum class FileProblem {
+    kNone,
+    kOtherBytes,  // bytes other than digits, NULs and blanks
+    kTooLong,     // more than 800 bytes
+  };
+
   static constexpr int kSlotCount = 40;
   static constexpr std::size_t kSlotSize = 20;
   static constexpr std::size_t kBlockSize = kSlotCount * kSlotSize;
@@ -28,11 +35,19 @@ class SpeedDialDirectory {
   SpeedDialDirectory() = default;
 
   // Remembers the path and reads the file, creating an empty file when there is
-  // none. A file that is not a speed dial file (a size other than 0 or 800 bytes,
-  // or a slot holding something other than digits) is not read and will not be
-  // overwritten by Save. Returns false when the file cannot be opened or read, or
-  // is not a speed dial file; the block then keeps what it had.
+  // none. A shorter file (a truncated one) is read for what it holds when it
+  // holds only digits, NULs and blanks: its bytes replace the start of the
+  // block, the rest keeps what it had (empty at start).
+  // In an 800-byte file a slot's number (up to its first NUL) must hold only
+  // digits and blanks, and what follows its NUL is not looked at. Blanks are
+  // dropped from the numbers. Any other file is not a speed dial file: it is
+  // not read and will not be overwritten by Save (Problem says why). Returns
+  // false when the file cannot be opened or read, or is not a speed dial
+  // file; the block then keeps what it had.
   bool Load(const std::string& path);
+  FileProblem Problem() const { return problem_; }
+  // The 0-based offset of the first byte that made the file kOtherBytes.
+  std::size_t ProblemOffset() const { return problemOffset_; }
   // Writes the 800 bytes to the file of the last Load, replacing it in one step so
   // that a crash never leaves half a file. False on any file error, without a path,
   // or when the file there is not a speed dial file.
@@ -78,12 +93,15 @@ class SpeedDialDirectory {
   std::uint8_t* SlotData(int slot) { return block_.data() + slot * kSlotSize; }
   const std::uint8_t* SlotData(int slot) const { return block_.data() + slot * kSlotSize; }
   void StoreDigits(int slot, const std::string& digits);
-  static bool IsSpeedDialBlock(std::span<const std::uint8_t> block);
+  // The offset of the first byte that keeps the bytes from being a speed dial
+  // file (of their size, at most 800), or npos.
+  static std::size_t ForeignByte(std::span<const std::uint8_t> bytes);
 
   Block block_{};
   std::string path_;
   // Load found a file of another kind at path_: Save leaves it alone.
-  bool foreignFile_ = false;
+  FileProblem problem_ = FileProblem::kNone;
+  std::size_t problemOffset_ = 0;
 };
 
 }  // namespace lumo

@@ -32,13 +32,18 @@ Clock::Duration EventPumpClock::SliceLogical() const {
   return Duration(std::max<long long>(1, sliceReal_.count() * probe.count() / real.count()));
 }
 
+Clock::TimePoint EventPumpClock::Deadline(Duration logical, Duration slice) const {
+  return inner_.Now() + (cut_ ? std::min(logical, slice) : logical);
+}
+
 void EventPumpClock::SleepFor(Duration logical) {
   if (!OnPumpThread()) return inner_.SleepFor(logical);
   WaitScope scope(waitDepth_);
   sleptMs_ += logical.count();
-  const TimePoint deadline = inner_.Now() + logical;
   const Duration slice = SliceLogical();
+  TimePoint deadline = Deadline(logical, slice);
   for (;;) {
+    if (cut_) deadline = std::min(deadline, Deadline(logical, slice));
     auto remaining = std::chrono::duration_cast<Duration>(deadline - inner_.Now());
     if (remaining.count() <= 0) return;
     inner_.SleepFor(std::min(remaining, slice));
@@ -50,9 +55,11 @@ bool EventPumpClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_
                              Duration logical, const std::function<bool()>& pred) {
   if (!OnPumpThread()) return inner_.WaitFor(lock, cv, logical, pred);
   WaitScope scope(waitDepth_);
-  const TimePoint deadline = inner_.Now() + logical;
   const Duration slice = SliceLogical();
+  TimePoint deadline = Deadline(logical, slice);
   for (;;) {
+    // Cut while it runs (from the pump): it ends after one more slice.
+    if (cut_) deadline = std::min(deadline, Deadline(logical, slice));
     auto remaining = std::chrono::duration_cast<Duration>(deadline - inner_.Now());
     if (remaining.count() <= 0) return pred();
     if (inner_.WaitFor(lock, cv, std::min(remaining, slice), pred)) return true;

@@ -34,9 +34,19 @@ class EventPumpClock final : public Clock {
   // telephone system): what runs from the pump must not start a nested loop.
   bool Waiting() const { return waitDepth_.load() > 0; }
 
+  // The program is ending (a signal, the session's end) while a command may
+  // wait: until ResumeWaits, every wait and sleep on the pump thread lasts at
+  // most one slice, so that the command gives up at once instead of waiting
+  // for a device that will not be asked again. The waits of the shutdown
+  // itself (closing the link) run after ResumeWaits with their full times.
+  void CutWaits() { cut_ = true; }
+  void ResumeWaits() { cut_ = false; }
+
  private:
   bool OnPumpThread() const { return std::this_thread::get_id() == pumpThread_; }
   Duration SliceLogical() const;
+  // The end of a wait of this length that starts now (one slice when cut).
+  TimePoint Deadline(Duration logical, Duration slice) const;
 
   Clock& inner_;
   std::function<void()> pump_;
@@ -44,6 +54,7 @@ class EventPumpClock final : public Clock {
   Duration sliceReal_;
   std::atomic<long long> sleptMs_{0};
   std::atomic<int> waitDepth_{0};
+  std::atomic<bool> cut_{false};
 };
 
 }  // namespace lumo

@@ -24,6 +24,8 @@ constexpr int kProgressConnecting = 22073;
 constexpr int kProgressSpeedDials = 22095;
 constexpr int kWelcomeLine = 22191;
 constexpr std::chrono::milliseconds kWaitAfterOpen{2000};
+constexpr int kSpeedDialOtherBytes = 31567;
+constexpr int kSpeedDialTooLong = 31568;
 
 struct SelfTestRow {
   int code;
@@ -45,6 +47,22 @@ void ShowDeviceNotFound(const CPortException& exception) {
   }
   ShowMessageText(LoadString(10903), LoadString(11903) + "\n\n" + exception.Detail(), kToneError,
                   kButtonsOk);
+}
+
+// The note for a speed dial file that Load left alone (empty when none).
+std::string SpeedDialProblemText(const SpeedDialDirectory& speedDials) {
+  using Problem = SpeedDialDirectory::FileProblem;
+  if (speedDials.Problem() == Problem::kNone) return {};
+  std::string text = LoadString(speedDials.Problem() == Problem::kTooLong ? kSpeedDialTooLong
+                                                                          : kSpeedDialOtherBytes);
+  // The byte first: a "%1" in the path stays as it is.
+  if (std::size_t at = text.find("%2"); at != std::string::npos) {
+    text.replace(at, 2, std::to_string(speedDials.ProblemOffset() + 1));
+  }
+  if (std::size_t at = text.find("%1"); at != std::string::npos) {
+    text.replace(at, 2, speedDials.Path());
+  }
+  return text;
 }
 
 }  // namespace
@@ -140,6 +158,9 @@ void MainObjects::LoadKeptStatusReportAndWelcome() {
   // the file is kept as ".bad" before the end overwrites it.
   std::string registryNote = RegistryProblemText(registry_);
   if (!registryNote.empty()) statusReport_->AddEntry(registryNote, -1);
+  // So is a speed dial file that is not read and will not be written.
+  std::string speedDialNote = SpeedDialProblemText(*speedDials_);
+  if (!speedDialNote.empty()) statusReport_->AddEntry(speedDialNote, -1);
 }
 
 bool MainObjects::FailSearch(int messageId, int tone) {

@@ -153,6 +153,7 @@ int DeviceLink::RunTransaction(std::uint8_t code, const std::uint8_t* data, std:
   bool capi = UseCapiPath(capiAllowed);
   Transport& port = PathPort(capi);
   expectedReply_.store(static_cast<std::uint8_t>(code | 0x40));
+  collectedMalformed_ = false;
   int result = kNoReply;
   for (int send = 0; send < sends; ++send) {
     port.ReplyEvent().Reset();
@@ -167,8 +168,10 @@ int DeviceLink::RunTransaction(std::uint8_t code, const std::uint8_t* data, std:
 
 int DeviceLink::AwaitReply(Transport& port, int timeoutMs) {
   Clock& clock = GetClock();
-  const Clock::Duration timeout(timeoutMs);
-  Clock::TimePoint deadline = clock.Now() + timeout;
+  // One deadline per send: a refused reply (a late answer to an earlier
+  // request) does not give the device more time, or a stream of them would
+  // keep the request waiting without limit.
+  const Clock::TimePoint deadline = clock.Now() + Clock::Duration(timeoutMs);
   for (;;) {
     auto remaining = std::chrono::duration_cast<Clock::Duration>(deadline - clock.Now());
     if (remaining.count() <= 0 || !port.ReplyEvent().WaitFor(remaining)) return kNoReply;
@@ -177,13 +180,11 @@ int DeviceLink::AwaitReply(Transport& port, int timeoutMs) {
     port.ReplyEvent().Reset();
     PublishedReply reply = port.TakeReply();
     if (reply.result < 0) continue;  // the slot was emptied already
-    if (!AcceptReply(reply.code, reply.data)) {
-      deadline = clock.Now() + timeout;
-      continue;
-    }
+    if (!AcceptReply(reply.code, reply.data)) continue;
     collectedCode_ = reply.code;
     collectedData_ = std::move(reply.data);
-    return reply.result;
+    collectedMalformed_ = reply.result == ReplyDecoder::kMalformedReply;
+    return collectedMalformed_ ? ReplyDecoder::kTransmissionProblem : reply.result;
   }
 }
 

@@ -85,9 +85,9 @@ class DeviceLink : public TransportClient {
 
   // --- Engine -----------------------------------------------------------------
   // Sends a request and waits up to timeoutMs for its reply, at most three
-  // times. Returns the reply's status byte, kNoReply, kSendRefused, or 0 when
-  // timeoutMs is 0 (nothing awaited). Throws CPortException 2, 4096, 512, 513
-  // or 514. After a result of 0 the reply is collected (CollectedCode,
+  // times; a refused reply (AcceptReply) does not lengthen the wait. Returns the reply's status
+  // byte, kNoReply, kSendRefused, or 0 when timeoutMs is 0 (nothing awaited). Throws CPortException
+  // 2, 4096, 512, 513 or 514. After a result of 0 the reply is collected (CollectedCode,
   // TakeCollectedData).
   int Transact(std::uint8_t code, const std::uint8_t* data, std::size_t length,
                int timeoutMs = kDefaultTimeout, std::uint8_t address = kPcAddress,
@@ -97,6 +97,9 @@ class DeviceLink : public TransportClient {
                    int timeoutMs = kDefaultTimeout, std::uint8_t address = kPcAddress,
                    bool capiAllowed = true);
   std::uint8_t CollectedCode() const { return collectedCode_; }
+  // The reply that ended the last Transact could not be read (no status byte,
+  // or shorter than its layout); Transact gave it as status 4.
+  bool CollectedReplyMalformed() const { return collectedMalformed_; }
   // The decoded data of the last collected read reply; the caller owns it.
   std::vector<std::uint8_t> TakeCollectedData();
 
@@ -243,6 +246,7 @@ class DeviceLink : public TransportClient {
   std::atomic<std::uint8_t> expectedReply_{0};  // code | 0x40 of the waiting request
   std::uint8_t collectedCode_ = 0;
   std::vector<std::uint8_t> collectedData_;
+  bool collectedMalformed_ = false;
 
   mutable std::mutex cacheMutex_;
   ReportedState reported_;

@@ -347,7 +347,9 @@ bool DeviceLink::ReadSelfTest(int& code) {
   code = 0;
   try {
     int result = Request(kReadSelfTest, nullptr, 0, kSelfTestTimeout);
-    if (result < 0) {
+    // A reply without its status byte carries no code: a transmission
+    // problem, as for every other command, not the code 4 it was reported as.
+    if (result < 0 || CollectedReplyMalformed()) {
       ShowLinkError(result);
       return false;
     }

@@ -43,17 +43,17 @@ int ReplyDecoder::DecodeRead(std::uint8_t code, const std::uint8_t* data, std::s
                              std::vector<std::uint8_t>* replyData) {
   if (replyData) replyData->clear();
   if (code < kFirstRead || code > kLastRead) return kNoReply;
-  if (length == 0) return kTransmissionProblem;
+  if (length == 0) return kMalformedReply;
   int status = data[0];
   // A refusal carries no data; only a successful reply must fill its layout.
   if (status != 0) return status;
-  if (length - 1 < ReadLayoutLength(code)) return kTransmissionProblem;
+  if (length - 1 < ReadLayoutLength(code)) return kMalformedReply;
   if (replyData) replyData->assign(data + 1, data + length);
   return 0;
 }
 
 int ReplyDecoder::DecodeWrite(const std::uint8_t* data, std::size_t length) {
-  if (length == 0) return kTransmissionProblem;
+  if (length == 0) return kMalformedReply;
   return data[0];
 }
 

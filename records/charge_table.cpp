@@ -297,8 +297,12 @@ double ChargeTable::Amount(std::int64_t units) const {
 
 // ---- Order in time ----
 
+// The progress window paints through the user interface's event loop, so it
+// is never shown with the lock held: nothing that runs meanwhile (the
+// indication thread's appends, a handler reading the table) waits for this
+// thread, which waits for the window.
 std::vector<long> ChargeTable::ChronologicalOrder() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (!open_) return {};
   const long n = table_->RecCount();
   const db::Table::Bookmark walk = table_->GetBookmark();
@@ -309,10 +313,19 @@ std::vector<long> ChargeTable::ChronologicalOrder() {
         table_->Go(r) == db::kOk ? ParseChargeDate(date_->Bytes()) : 0;
     // The window is told only when the percentage changes, not once per record.
     const int percent = static_cast<int>(r * 100 / n);
-    if (percent != shown) ShowProgress(kSortProgressText, shown = percent);
+    if (percent == shown) continue;
+    lock.unlock();
+    ShowProgress(kSortProgressText, shown = percent);
+    lock.lock();
+    if (!open_) {  // closed meanwhile
+      lock.unlock();
+      ShowProgress(kProgressClose, 0);
+      return {};
+    }
   }
   table_->GoBookmark(walk);
   context_.SetErrorCode(0);
+  lock.unlock();
   std::vector<long> order = ChronologicalPermutation(
       times, [](int percent) { ShowProgress(kSortProgressText, percent); });
   ShowProgress(kProgressClose, 0);

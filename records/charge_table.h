@@ -19,7 +19,8 @@ namespace lumo {
 // "dd/mm/yyyy hh/mm", so index order is not time order), the device's unit
 // counters while they are known, and the unit price. Calls arrive on the
 // indication thread while the user interface thread reads the table: every
-// operation runs under one lock held for the whole operation.
+// operation runs under one lock held for the whole operation, except that
+// no user interface service is called with it held.
 // Operations on a closed table return 0, false or an empty result.
 class ChargeTable : public ChargeRecordSink {
  public:
@@ -78,7 +79,9 @@ class ChargeTable : public ChargeRecordSink {
   double Amount(std::int64_t units) const;
 
   // Record numbers 1..n by start time, exactly as the charge list's selection
-  // procedure orders them (see ChronologicalPermutation), with progress 30792.
+  // procedure orders them (see ChronologicalPermutation), with progress 30792
+  // (shown with the lock released; records appended meanwhile are not in the
+  // order).
   std::vector<long> ChronologicalOrder();
 
  private:

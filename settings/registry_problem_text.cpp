@@ -20,6 +20,9 @@ std::string Fill(std::string_view text, const std::string& first, const std::str
   return out;
 }
 
+constexpr int kUtf8Note = 22305;
+constexpr int kUtf8LostNote = 22306;
+
 int TextId(RegistryFileStatus status) {
   switch (status) {
     case RegistryFileStatus::kUnreadable:
@@ -39,10 +42,18 @@ int TextId(RegistryFileStatus status) {
 
 std::string RegistryProblemText(const RegistryFile& file) {
   const RegistryLoadResult& load = file.LastLoad();
-  int id = TextId(load.status);
-  if (id == 0) return {};
-  std::string text = Fill(LoadString(id), file.FilePath(), std::to_string(load.firstBadLine));
-  return text + " " + LoadString(22304);
+  std::string text;
+  if (int id = TextId(load.status); id != 0) {
+    text = Fill(LoadString(id), file.FilePath(), std::to_string(load.firstBadLine)) + " ";
+  }
+  if (load.readAsUtf8) {
+    text += Fill(LoadString(kUtf8Note), file.FilePath(), {}) + " ";
+    if (load.lostCharacters) text += LoadString(kUtf8LostNote) + " ";
+  }
+  if (text.empty()) return {};
+  if (!load.Sound() || load.lostCharacters) text += LoadString(22304);
+  if (text.back() == ' ') text.pop_back();
+  return text;
 }
 
 }  // namespace lumo

@@ -109,6 +109,7 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& payload) {
     return;
   }
   ++sends_[code];
+  ++foreignStream_;  // every request ends the foreign replies of the one before
   Failure* failure = nullptr;
   if (!TakeRequest(code, &failure)) return;
 
@@ -138,6 +139,9 @@ bool SimDevice::TakeRequest(std::uint8_t code, Failure** failure) {
   switch (f.mode) {
     case SimFailure::kSilent:
       return false;
+    case SimFailure::kForeignReplies:
+      StartForeignReplies(code, f.param);
+      return false;
     case SimFailure::kAnswerOnNthSend: {
       // Counted per request code, also under the mode for every code: sends
       // 1..n-1 are lost, the n-th is taken.
@@ -154,10 +158,30 @@ bool SimDevice::TakeRequest(std::uint8_t code, Failure** failure) {
   }
 }
 
+void SimDevice::StartForeignReplies(std::uint8_t code, int everyMs) {
+  const auto foreign = static_cast<std::uint8_t>((code | 0x40) ^ 0x80);
+  const Clock::Duration every(std::max(everyMs, 1));
+  schedule_.push_back({GetClock().Now() + every,
+                       nextSequence_++,
+                       ForeignReply(foreignStream_, foreign, every, kForeignReplyLimit),
+                       {}});
+  Notify();
+}
+
+Effects::Action SimDevice::ForeignReply(std::uint64_t stream, std::uint8_t code,
+                                        Clock::Duration every, int left) {
+  return [this, stream, code, every, left](Effects& fx) {
+    if (stream != foreignStream_) return;  // a later request ended the stream
+    fx.SetReply(code, {0});
+    if (left > 1) fx.After(every, ForeignReply(stream, code, every, left - 1));
+  };
+}
+
 SimDevice::ReplyDamage SimDevice::DamageFor(Failure* failure) {
   ReplyDamage damage;
   if (failure == nullptr) return damage;
   if (failure->mode == SimFailure::kShortReply) damage.keep = std::max(failure->param, 0);
+  if (failure->mode == SimFailure::kNoStatusReply) damage.noStatus = true;
   if (failure->mode == SimFailure::kGarbleReply) {
     damage.garble = true;
     // A limited number of garbled replies: the mode ends after the last one.
@@ -169,6 +193,7 @@ SimDevice::ReplyDamage SimDevice::DamageFor(Failure* failure) {
 }
 
 void SimDevice::Damage(const ReplyDamage& damage, Effects::Reply& reply) {
+  if (damage.noStatus) reply.data.clear();
   if (damage.keep >= 0 && reply.data.size() > 1 + static_cast<std::size_t>(damage.keep)) {
     reply.data.resize(1 + static_cast<std::size_t>(damage.keep));
   }

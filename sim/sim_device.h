@@ -35,6 +35,7 @@ namespace lumo::sim {
 // creating the device: its timings are taken from the program clock.
 class SimDevice {
  public:
+  static constexpr int kForeignReplyLimit = 20;
   using Output = std::function<void(const std::uint8_t*, std::size_t)>;
   // Sees every whole frame: fromPc, code, data behind the code. It must not
   // call back into the device.
@@ -56,7 +57,10 @@ class SimDevice {
   // Failure modes per request code (-1 = every request without a mode of its
   // own): param = n for kAnswerOnNthSend, the status for kReplyStatus, the
   // number of replies to garble for kGarbleReply (0 = all), the data bytes
-  // kept for kShortReply. kNone clears the mode of that code.
+  // kept for kShortReply, the logical milliseconds between the foreign
+  // replies of kForeignReplies (each a status 0 under (code | 0x40) ^ 0x80, the
+  // reply of the opposite kind; at most kForeignReplyLimit per send, and the
+  // next request frame ends them). kNone clears the mode of that code.
   void SetFailure(int command, SimFailure mode, int param = 0);
   void ClearFailures();
 
@@ -119,7 +123,8 @@ class SimDevice {
   };
   struct ReplyDamage {
     bool garble = false;
-    int keep = -1;  // data bytes kept behind the status, -1 all
+    int keep = -1;          // data bytes kept behind the status, -1 all
+    bool noStatus = false;  // not even the status byte
   };
   struct Task {
     Clock::TimePoint due;
@@ -138,6 +143,10 @@ class SimDevice {
   // Under mutex_: the failure of a request; false when it is dropped.
   bool TakeRequest(std::uint8_t code, Failure** failure);
   ReplyDamage DamageFor(Failure* failure);
+  // Under mutex_: the foreign replies of kForeignReplies after a send of code.
+  void StartForeignReplies(std::uint8_t code, int everyMs);
+  Effects::Action ForeignReply(std::uint64_t stream, std::uint8_t code, Clock::Duration every,
+                               int left);
   static void Damage(const ReplyDamage& damage, Effects::Reply& reply);
   // Under mutex_: queues the effects' messages and later steps.
   void Apply(Effects& fx, const ReplyDamage& damage);
@@ -173,6 +182,7 @@ class SimDevice {
   int badFrames_ = 0;
   std::vector<Task> schedule_;
   std::uint64_t nextSequence_ = 0;
+  std::uint64_t foreignStream_ = 0;  // the running stream of kForeignReplies
   std::deque<DeviceMessage> outbox_;
   std::optional<Outstanding> outstanding_;
   std::uint64_t nextMessageId_ = 0;

@@ -10,6 +10,8 @@ enum class SimFailure {
   kReplyStatus,      // the request is refused with the given status, nothing is done
   kGarbleReply,      // the reply goes out with a wrong FCS (param n > 0: only the next n)
   kShortReply,       // the reply keeps only param bytes of its data after the status
+  kNoStatusReply,    // the request is carried out, its reply goes out without any data
+  kForeignReplies,   // the request is dropped; replies with another code come every param ms
 };
 
 }  // namespace lumo::sim

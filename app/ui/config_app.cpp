@@ -11,6 +11,8 @@
 #include "app/event_pump_clock.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_dialog.h"
+#include "app/ui/orderly_end.h"
+#include "app/ui/paint_pump.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_translation.h"
 #include "app/ui/qt_ui_services.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int kTitleId = 30601;
 constexpr int kDemoFolderFailed = 31565;
+constexpr int kAlreadyRunning = 31566;
 CConfigApp* g_app = nullptr;
 
 ScreenSize PrimaryScreen() {
@@ -70,6 +73,7 @@ int CConfigApp::InitInstance() {
   SingleInstance instance(demo_ ? QStringLiteral("lumo-config-demo")
                                 : QStringLiteral("lumo-config"));
   if (screenshotFolder_.isEmpty() && !instance.Claim()) {
+    std::fprintf(stderr, "%s\n", Text(kAlreadyRunning).toLocal8Bit().constData());
     instance.ActivateRunningInstance();
     return 0;
   }
@@ -91,10 +95,11 @@ int CConfigApp::RunMainWindow() {
   QtUiServices dialogs;
   ScopedUiServices services(UiServices{&dialogs, &dialogs, nullptr, nullptr});
   // Waits for the telephone system keep the windows painting.
-  EventPumpClock clock(GetClock(),
-                       [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  EventPumpClock clock(GetClock(), PaintPump::Run);
   ScopedClock useClock(clock);
-  dialogs.SetHoldWhile([&clock] { return clock.Waiting(); });
+  dialogs.SetHoldWhile(PaintPump::Running);
+  // From here a signal or the session's end runs the normal shutdown.
+  OrderlyEnd end(dialogs, &clock);
 
   // The demo (and the pictures) run against the simulated telephone system
   // with a folder of their own; it must exist before the settings are read.
@@ -126,6 +131,8 @@ int CConfigApp::RunMainWindow() {
   }
   CMainDlg window(options);
   dialogs.SetMainWindow(&window);
+  QObject::connect(&window, &CMainDlg::ModalRunEnded, &end, &OrderlyEnd::ShutdownBegins);
+  end.SetMainWindow(&window);
   if (demo) {
     new SimulatorMenu(window, demo->Device());
     window.setWindowTitle(window.windowTitle() + QStringLiteral(" ") + Text(31564));
@@ -149,7 +156,8 @@ int CConfigApp::RunMainWindow() {
   dialogs.SetMainWindow(nullptr);
   dialogs.SetHoldWhile({});       // the clock goes first
   delete HelpWindow::Instance();  // the help goes with the program
-  return result;
+  // Ended by a signal: the shell's convention for it, after the orderly end.
+  return end.EndSignal() ? 128 + end.EndSignal() : result;
 }
 
 void CConfigApp::ExitInstance() {

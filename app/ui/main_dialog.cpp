@@ -32,6 +32,7 @@
 #include "app/ui/icon_library.h"
 #include "app/ui/main_dialog_template.h"
 #include "app/ui/main_menu.h"
+#include "app/ui/paint_pump.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/status_report_model.h"
@@ -64,6 +65,7 @@ constexpr int kNumberField = 1012;
 constexpr int kAddressList = 1022;
 constexpr int kStatusList = 1031;
 constexpr int kDialButton = 1029;
+constexpr int kHeldMessageRetry = 50;  // ms between looks whether the command is over
 
 // Tool bar: image of bitmap 101, command, and k of its tip (19000 + k) and
 // status bar help (18000 + k).
@@ -145,7 +147,6 @@ void CMainDlg::ConnectControls() {
     connect(screen, &QScreen::geometryChanged, this,
             [this](const QRect& geometry) { OnDisplayChanged(geometry.height()); });
   }
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { OnSessionEnd(); });
   // The labels under the dial and hang-up buttons carry their mnemonics.
   for (auto [label, button] : {std::pair{1047, 1029}, std::pair{1048, 1030}}) {
     auto* text = Control<QLabel>(label);
@@ -157,17 +158,29 @@ void CMainDlg::ConnectControls() {
 }
 
 int CMainDlg::DoModal(std::function<void()> whenUsable) {
+  inModalRun_ = true;
   Initialise();
-  if (whenUsable) QTimer::singleShot(0, this, std::move(whenUsable));
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    // The window opens centred, whatever WindowRect holds.
-    move(screen->availableGeometry().center() - rect().center());
+  int result = 0;
+  if (!closing_) {  // an end during the initialisation skips the run
+    if (whenUsable) QTimer::singleShot(0, this, std::move(whenUsable));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      // The window opens centred, whatever WindowRect holds.
+      move(screen->availableGeometry().center() - rect().center());
+    }
+    // The modal run would block every other window of the program, the help
+    // window among them; modal to its (absent) parent it blocks none.
+    // Messages and dialogs still block it, being modal themselves.
+    setWindowModality(Qt::WindowModal);
+    result = exec();
   }
-  // The modal run would block every other window of the program, the help
-  // window among them; modal to its (absent) parent it blocks none. Messages
-  // and dialogs still block it, being modal themselves.
-  setWindowModality(Qt::WindowModal);
-  int result = exec();
+  inModalRun_ = false;
+  // The session's end (or a run left from outside, the application quitting)
+  // stores what it stores now that no command runs any more.
+  if (sessionEnded_ || !closing_) {
+    closing_ = true;
+    objects_->SaveOnSessionEnd(ScreenRectangle());
+  }
+  emit ModalRunEnded();
   // The window is gone: close the link and the tables, stop the clock.
   objects_->CloseAll();
   if (statusBar_) statusBar_->StopClock();
@@ -510,7 +523,9 @@ void CMainDlg::reject() {
 void CMainDlg::OnSessionEnd() {
   if (closing_) return;
   closing_ = true;
-  objects_->SaveOnSessionEnd(ScreenRectangle());  // ActiveSlot is not stored here
+  sessionEnded_ = true;
+  // ActiveSlot is not stored here; DoModal stores the rest after its run.
+  if (!inModalRun_) objects_->SaveOnSessionEnd(ScreenRectangle());
   done(0);
 }
 
@@ -541,7 +556,15 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
 
 bool CMainDlg::event(QEvent* event) {
   if (event->type() == WindowMessageEvent::MessageType()) {
-    OnWindowMessage(*static_cast<WindowMessageEvent*>(event));
+    auto* message = static_cast<WindowMessageEvent*>(event);
+    // Inside a command (a wait for the telephone system, the progress
+    // window's repaint) a handler would run nested in it: held, as messages
+    // from other threads are. A message behind held ones waits its turn.
+    if (PaintPump::Running() || !heldMessages_.empty()) {
+      HoldWindowMessage(*message);
+    } else {
+      OnWindowMessage(*message);
+    }
     return true;
   }
   if (event->type() == WindowMessageEvent::LampType()) {
@@ -550,6 +573,29 @@ bool CMainDlg::event(QEvent* event) {
     return true;
   }
   return QDialog::event(event);
+}
+
+void CMainDlg::HoldWindowMessage(const WindowMessageEvent& message) {
+  heldMessages_.push_back(std::make_unique<WindowMessageEvent>(
+      message.Message(), message.Extension(), message.TextBlock()));
+  if (heldDeliveryDue_) return;
+  heldDeliveryDue_ = true;
+  QTimer::singleShot(PaintPump::Running() ? kHeldMessageRetry : 0, this,
+                     [this] { DeliverHeldWindowMessages(); });
+}
+
+void CMainDlg::DeliverHeldWindowMessages() {
+  heldDeliveryDue_ = false;
+  while (!heldMessages_.empty()) {
+    if (PaintPump::Running()) {  // still busy (or busy again after a handler)
+      heldDeliveryDue_ = true;
+      QTimer::singleShot(kHeldMessageRetry, this, [this] { DeliverHeldWindowMessages(); });
+      return;
+    }
+    std::unique_ptr<WindowMessageEvent> message = std::move(heldMessages_.front());
+    heldMessages_.pop_front();
+    OnWindowMessage(*message);
+  }
 }
 
 void CMainDlg::OnWindowMessage(const WindowMessageEvent& message) {

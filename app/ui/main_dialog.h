@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -30,7 +31,8 @@ class WindowMessageEvent;
 // extension panel with the lamps, the status report with the number field,
 // the tool bar, the status bar with the clock and the menus. It owns every
 // long-lived object (MainObjects), routes every command by its id and handles
-// the window messages of the device link's threads.
+// the window messages of the device link's threads (never nested inside a
+// command that waits for the telephone system: they are held until it ends).
 //
 // Life cycle: construct (settings, link, tables), DoModal() = Initialise()
 // (the dialog initialisation with the search for the telephone system) and
@@ -84,9 +86,13 @@ class CMainDlg : public QDialog {
   using MessageHandler = std::function<void(int extension, const std::optional<std::string>&)>;
   void SetMessageHandler(int message, MessageHandler handler);
 
-  // The session ends (shutdown or logoff): WindowRect and the kept report are
-  // stored, ActiveSlot is not, and the window closes.
+  // The session ends (shutdown or logoff, or a signal ends the program):
+  // WindowRect and the kept report are stored, ActiveSlot is not, and the
+  // window closes. During DoModal the storing waits until its run is over,
+  // after the command that may be running (a modal question, a wait for the
+  // telephone system) has returned.
   void OnSessionEnd();
+  bool Closing() const { return closing_; }
   // The display mode changed: below 700 pixels of height, message 10005.
   void OnDisplayChanged(int screenHeight);
 
@@ -96,6 +102,10 @@ class CMainDlg : public QDialog {
  public slots:
   // Exit, close box and the cancel command.
   void reject() override;
+
+ signals:
+  // DoModal's run is over; the link and the tables close next.
+  void ModalRunEnded();
 
  protected:
   bool event(QEvent* event) override;
@@ -115,6 +125,8 @@ class CMainDlg : public QDialog {
   void OnAddressRenamed(qlonglong itemData, const QString& text);
   void OnAddressSelectionChanged();
   void OnWindowMessage(const WindowMessageEvent& message);
+  void HoldWindowMessage(const WindowMessageEvent& message);
+  void DeliverHeldWindowMessages();
   void OnLampIcon(int extension, int iconId);
   void OnExtensionPresence(int extension, bool present);
   void OnPartnerAnswered(int extension, const std::string& partner);
@@ -145,8 +157,14 @@ class CMainDlg : public QDialog {
   std::function<int()> settingsDialog_;
   std::function<void()> fillAddressList_;
   CallEventHandler* callEvents_ = nullptr;
+  // Window messages that came while the window was busy inside a command, in
+  // their order; taken once the command is over.
+  std::deque<std::unique_ptr<WindowMessageEvent>> heldMessages_;
+  bool heldDeliveryDue_ = false;
   bool initialised_ = false;
   bool closing_ = false;
+  bool inModalRun_ = false;
+  bool sessionEnded_ = false;
 };
 
 }  // namespace lumo

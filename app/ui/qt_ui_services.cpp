@@ -8,6 +8,7 @@
 
 #include "app/message_codes.h"
 #include "app/ui/message_dialog.h"
+#include "app/ui/paint_pump.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/qt_text.h"
 #include "platform/clock.h"
@@ -52,6 +53,7 @@ int QtUiServices::ShowMessage(int id, int tone, int buttons) {
         Qt::QueuedConnection);
     return SilentAnswer(buttons);
   }
+  if (ending_) return SilentAnswer(buttons);
   CMessageDlg dialog(id, tone, buttons, mainWindow_.data());
   return Run(dialog);
 }
@@ -67,6 +69,7 @@ int QtUiServices::ShowMessageText(const std::string& text, const std::string& ex
         Qt::QueuedConnection);
     return SilentAnswer(buttons);
   }
+  if (ending_) return SilentAnswer(buttons);
   CMessageDlg dialog(FromStd(text), FromStd(explanation), tone, buttons, mainWindow_.data());
   return Run(dialog);
 }
@@ -80,6 +83,7 @@ void QtUiServices::ShowProgress(int id, int percent) {
   // A window that Escape ended is on its way out: forget it (it deletes itself).
   if (progress_ && progress_->Ended()) progress_ = nullptr;
   if (id == kProgressClose) return CloseProgress();
+  if (ending_) return;
   if (!progress_) {
     progress_ = new CProgressDlg(mainWindow_.data());
     progress_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -92,7 +96,7 @@ void QtUiServices::ShowProgress(int id, int percent) {
   if (!progress_->isVisible()) progress_->show();
   // The caller goes on working on this thread: let the window paint now.
   progress_->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  PaintPump::Run();
 }
 
 void QtUiServices::CloseProgress() {
@@ -100,7 +104,7 @@ void QtUiServices::CloseProgress() {
   if (!closing) return;
   closing->SetProgress(closing->CurrentText(), 100);
   closing->repaint();
-  GetClock().SleepFor(kCloseDelay);
+  if (!ending_) GetClock().SleepFor(kCloseDelay);
   if (progress_ == closing) progress_ = nullptr;
   delete closing.data();
 }

@@ -39,10 +39,16 @@ class QtUiServices final : public MessageDisplay, public ProgressDisplay {
   void SetMessageHook(MessageHook hook) { hook_ = std::move(hook); }
 
   // A message handed over from another thread is held while this says so
-  // (the user interface thread waits for the telephone system and only
-  // pumps paint events): its modal loop would let the user start a second
-  // command inside the first. It shows once the wait is over.
+  // (the user interface thread is busy inside a command and only pumps paint
+  // events, PaintPump::Running): its modal loop would let the user start a
+  // second command inside the first. It shows once the command is over.
   void SetHoldWhile(std::function<bool()> busy) { holdWhile_ = std::move(busy); }
+
+  // The program is ending: messages are answered as by a silent user without
+  // a dialog, progress texts are not shown, and the progress window closes
+  // without its pause.
+  void SetEnding() { ending_ = true; }
+  bool Ending() const { return ending_; }
 
  private:
   static bool OnUiThread();
@@ -58,6 +64,7 @@ class QtUiServices final : public MessageDisplay, public ProgressDisplay {
   QPointer<CProgressDlg> progress_;
   MessageHook hook_;
   std::function<bool()> holdWhile_;
+  bool ending_ = false;
 };
 
 }  // namespace lumo

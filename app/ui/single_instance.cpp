@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -15,6 +16,19 @@ namespace {
 
 constexpr char kActivate[] = "activate\n";
 
+// A display name as part of a file name: ":0" becomes "_0".
+QString FileNamePart(const QString& text) {
+  QString part;
+  for (QChar c : text) {
+    const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                       (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                       (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+                       c == QLatin1Char('-');
+    part += plain ? c : QLatin1Char('_');
+  }
+  return part.isEmpty() ? QStringLiteral("none") : part;
+}
+
 QString DefaultFolder() {
   QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime;
@@ -23,11 +37,20 @@ QString DefaultFolder() {
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& name, const QString& folder) {
+QString SingleInstance::CurrentDisplay() {
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("wayland")) return qEnvironmentVariable("WAYLAND_DISPLAY");
+  if (platform == QLatin1String("xcb")) return qEnvironmentVariable("DISPLAY");
+  return platform;
+}
+
+SingleInstance::SingleInstance(const QString& name, const QString& folder, const QString& display) {
   const QString base = folder.isEmpty() ? DefaultFolder() : folder;
-  // Per user: the runtime folder is the user's own; in the temp folder the
-  // user id keeps users apart.
-  const QString file = QStringLiteral("%1-%2").arg(name).arg(getuid());
+  // Per user and display: the user id keeps users apart in the shared temp
+  // folder, the display keeps apart the logins of one user (the runtime
+  // folder too is shared by every session of the user).
+  const QString file =
+      QStringLiteral("%1-%2-%3").arg(name).arg(getuid()).arg(FileNamePart(display));
   socketPath_ = QDir(base).filePath(file + QStringLiteral(".sock"));
   lockPath_ = QDir(base).filePath(file + QStringLiteral(".lock"));
 }

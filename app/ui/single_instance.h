@@ -9,17 +9,24 @@ class QLocalServer;
 
 namespace lumo {
 
-// One running program per user. The first instance holds a lock file and
-// listens on a local socket; a second start finds the lock taken, asks the
-// first instance to come to the front through the socket, and ends without
-// touching the settings or the port.
+// One running program per user and display. The first instance holds a lock
+// file and listens on a local socket; a second start on the same display
+// finds the lock taken, asks the first instance to come to the front through
+// the socket, and ends without touching the settings or the port. Another
+// login of the same user on another display (or a remote one) runs its own.
 class SingleInstance : public QObject {
   Q_OBJECT
 
  public:
   // name distinguishes programs (the demo has its own); folder holds the lock
-  // and the socket (empty: the user's runtime folder, else the temp folder).
-  explicit SingleInstance(const QString& name, const QString& folder = QString());
+  // and the socket (empty: the user's runtime folder, else the temp folder);
+  // display names the screen the windows go to.
+  explicit SingleInstance(const QString& name, const QString& folder = QString(),
+                          const QString& display = CurrentDisplay());
+
+  // The display of this process's windows: the Wayland or X display it
+  // talks to, else the platform's name (offscreen).
+  static QString CurrentDisplay();
   ~SingleInstance() override;
 
   // True when this is the first instance; it then listens for activations.

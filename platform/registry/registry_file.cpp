@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "platform/code_page.h"
 #include "platform/registry/atomic_file_writer.h"
 #include "platform/registry/regedit4_writer.h"
 #include "platform/registry/user_folders.h"
@@ -61,6 +64,48 @@ ReadOutcome ReadWholeFile(const std::string& path, std::size_t limit, std::strin
   return outcome;
 }
 
+// True for valid UTF-8 (no overlong forms, no surrogates, at most U+10FFFF)
+// that holds at least one multi-byte sequence. Windows-1252 text beyond ASCII
+// is practically never valid UTF-8: a letter such as 0xF3 ("ó") needs three
+// continuation bytes after it.
+bool IsMultiByteUtf8(std::string_view text) {
+  bool multiByte = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    multiByte = true;
+    i += length;
+  }
+  return multiByte;
+}
+
 bool Exists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
@@ -93,6 +138,16 @@ RegistryLoadResult RegistryFile::Load() {
       Trace("Registry: %s is larger than %zu bytes, not read", path_.c_str(), kMaxFileSize);
       break;
     case ReadOutcome::kRead: {
+      if (IsMultiByteUtf8(bytes)) {
+        std::string_view text(bytes);
+        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark
+        std::string windows1252 = FromUtf8(text, CodePage::Cp1252);
+        result.readAsUtf8 = true;
+        result.lostCharacters = ToUtf8(windows1252, CodePage::Cp1252) != text;
+        Trace("Registry: %s is UTF-8, read as such%s", path_.c_str(),
+              result.lostCharacters ? "; some characters are not in Windows-1252" : "");
+        bytes = std::move(windows1252);
+      }
       Regedit4ReadResult read = Regedit4Reader::Read(bytes, store_);
       result.badLines = read.badLines;
       result.firstBadLine = read.firstBadLine;
@@ -112,7 +167,7 @@ RegistryLoadResult RegistryFile::Load() {
     }
   }
   lastLoad_ = result;
-  backupPending_ = !result.Sound();
+  backupPending_ = !result.Sound() || result.lostCharacters;
   return result;
 }
 

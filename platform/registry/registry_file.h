@@ -23,6 +23,12 @@ struct RegistryLoadResult {
   std::size_t badLines = 0;
   std::size_t firstBadLine = 0;
   Regedit4Problem firstProblem = Regedit4Problem::kNone;
+  // The file was valid UTF-8 with characters beyond ASCII (saved by a Linux
+  // editor): it was read as UTF-8, and the next Save writes Windows-1252.
+  bool readAsUtf8 = false;
+  // Some of its characters do not exist in Windows-1252 and became '?': the
+  // next Save keeps the file as a backup first.
+  bool lostCharacters = false;
 
   // A sound file can be overwritten without losing anything.
   bool Sound() const {
@@ -33,8 +39,12 @@ struct RegistryLoadResult {
 // The program's registry: a store kept in a REGEDIT4 file. Read once at start,
 // written once at the end.
 //
-// A file that was not sound (unreadable, too large, not REGEDIT4, damaged lines)
-// is left alone until the next Save, which first keeps it as "<file>.bad" (or
+// REGEDIT4 text is Windows-1252; a file that is valid UTF-8 and holds
+// characters beyond ASCII is read as UTF-8 (see RegistryLoadResult).
+//
+// A file that was not sound (unreadable, too large, not REGEDIT4, damaged
+// lines, or UTF-8 characters that Windows-1252 lacks) is left alone until the
+// next Save, which first keeps it as "<file>.bad" (or
 // "<file>.bad.1", ".bad.2", ... when that name is taken), so that nothing the
 // program could not read is lost.
 class RegistryFile {

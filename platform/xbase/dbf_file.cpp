@@ -225,12 +225,28 @@ DbfFile::Status DbfFile::AppendRecord(const std::uint8_t* data) {
 }
 
 DbfFile::Status DbfFile::WriteDateAndCount(std::uint32_t count) {
+  if (header_.indexMarked) {
+    if (Status s = ClearIndexMarks(); s != Status::kOk) return s;
+  }
   LocalDate today = Today();
   std::uint8_t bytes[7];
   DbfHeader::EncodeDateAndCount(bytes, today.year, today.month, today.day, count);
   if (!WriteAt(fd_, bytes, sizeof bytes, 1)) return Status::kIoError;
   header_.recordCount = count;
   dateStamped_ = true;
+  return Status::kOk;
+}
+
+// Another program's table with a production .mdx index: our writes do not
+// update that index, so on the first write the table stops saying it has
+// one (that program then opens the table without it, and builds it anew
+// when asked). The header is otherwise left as it is.
+DbfFile::Status DbfFile::ClearIndexMarks() {
+  std::vector<std::uint8_t> head(header_.headerLength);
+  if (!ReadAt(fd_, head.data(), head.size(), 0)) return Status::kIoError;
+  header_.ClearIndexMarks(head);
+  if (!WriteAt(fd_, head.data(), head.size(), 0)) return Status::kIoError;
+  header_.indexMarked = false;
   return Status::kOk;
 }
 
@@ -285,6 +301,7 @@ DbfFile::Status DbfFile::Pack() {
   if (!ReadAt(fd_, head.data(), head.size(), 0)) return fail(Status::kIoError);
   LocalDate today = Today();
   DbfHeader::EncodeDateAndCount(head.data() + 1, today.year, today.month, today.day, keptCount);
+  header_.ClearIndexMarks(head);
   const std::uint8_t endMark = DbfHeader::kEndMark;
   if (!WriteAt(temp, head.data(), head.size(), 0) || !WriteAt(temp, &endMark, 1, out) ||
       ::fchmod(temp, st.st_mode & 07777) != 0 || !TakeLock(temp, lockMode_)) {
@@ -296,6 +313,7 @@ DbfFile::Status DbfFile::Pack() {
   ::close(fd_);
   fd_ = temp;
   header_.recordCount = keptCount;
+  header_.indexMarked = false;
   count_ = keptCount;
   fileSize_ = out + 1;
   dateStamped_ = true;

@@ -77,6 +77,7 @@ class DbfFile {
   Status LoadImage();
   Status WriteDateAndCount(std::uint32_t count);
   Status StampDate();
+  Status ClearIndexMarks();
   Status CheckWritable(std::uint32_t recno) const;
 
   std::string path_;

@@ -59,6 +59,7 @@ std::optional<DbfHeader> DbfHeader::Parse(std::span<const std::uint8_t> bytes) {
   header.headerLength = GetLe16(p + 8);
   header.recordLength = GetLe16(p + 10);
   header.languageDriver = p[29];
+  header.indexMarked = p[kProductionIndexOffset] != 0;
   if (header.headerLength > bytes.size()) return std::nullopt;
   if (header.headerLength < kPrologueSize + kDescriptorSize + 1) return std::nullopt;
 
@@ -74,6 +75,7 @@ std::optional<DbfHeader> DbfHeader::Parse(std::span<const std::uint8_t> bytes) {
     if (header.fields.size() == kMaxFields) return std::nullopt;
     std::optional<DbfField> field = ParseDescriptor(p + pos, offset);
     if (!field) return std::nullopt;
+    if (p[pos + kTagFlagOffset] != 0) header.indexMarked = true;
     offset += field->width;
     header.fields.push_back(std::move(*field));
     pos += kDescriptorSize;
@@ -125,6 +127,14 @@ std::vector<std::uint8_t> DbfHeader::Encode() const {
   }
   out[pos] = kTerminator;
   return out;
+}
+
+void DbfHeader::ClearIndexMarks(std::span<std::uint8_t> encoded) const {
+  if (encoded.size() > kProductionIndexOffset) encoded[kProductionIndexOffset] = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::size_t flag = kPrologueSize + i * kDescriptorSize + kTagFlagOffset;
+    if (flag < encoded.size()) encoded[flag] = 0;
+  }
 }
 
 void DbfHeader::EncodeDateAndCount(std::uint8_t* out7, int year, int month, int day,

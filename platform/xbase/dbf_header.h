@@ -17,7 +17,7 @@ namespace lumo::xbase {
 //   4-7   u32 record count
 //   8-9   u16 header length (32 + 32 x fields + 1)
 //   10-11 u16 record length (1 + field widths)
-//   28    production .mdx flag (always 0 here: our index is not an .mdx)
+//   28    production .mdx flag (0 here: our index is not an .mdx)
 //   29    language driver (0x02: code page 850)
 // then one 32-byte descriptor per field (0-10 name, 11 type, 16 width,
 // 17 decimals, 31 .mdx tag flag) and the terminator 0x0D.
@@ -31,6 +31,8 @@ class DbfHeader {
   static constexpr std::uint8_t kLanguageCp850 = 0x02;
   static constexpr std::size_t kMaxFields = 255;
   static constexpr std::size_t kCountOffset = 4;
+  static constexpr std::size_t kProductionIndexOffset = 28;
+  static constexpr std::size_t kTagFlagOffset = 31;  // in a field descriptor
 
   // Parses the bytes at the start of a file (at least the header length).
   // Returns nothing for anything that is not a dBASE III+/IV header whose
@@ -47,6 +49,10 @@ class DbfHeader {
   // Bytes 1..7: the update date and the record count, written on every append.
   static void EncodeDateAndCount(std::uint8_t* out7, int year, int month, int day,
                                  std::uint32_t count);
+  // Clears the production .mdx flag and the field descriptors' tag flags in
+  // the encoded header: another program must not trust an .mdx index that
+  // was not updated with the records.
+  void ClearIndexMarks(std::span<std::uint8_t> encoded) const;
 
   std::uint8_t version = kVersionNoMemo;
   int updateYear = 0;  // full year
@@ -56,6 +62,9 @@ class DbfHeader {
   std::uint16_t headerLength = 0;
   std::uint16_t recordLength = 0;
   std::uint8_t languageDriver = kLanguageCp850;
+  // Another program's table says it has a production .mdx index (byte 28, or
+  // a field's tag flag).
+  bool indexMarked = false;
   std::vector<DbfField> fields;
 };
 

@@ -166,17 +166,55 @@ TEST_F(SpeedDialFileTest, RoundTripAndCreation) {
   EXPECT_FALSE(second.IsUsed(1));
 }
 
-TEST_F(SpeedDialFileTest, ForeignFilesAreNeitherReadNorOverwritten) {
+// A truncated file (or one padded with blanks) keeps its speed dials: it is
+// read for what it holds and saved whole again.
+TEST_F(SpeedDialFileTest, TruncatedFilesOfNumbersAreReadAndSavedWhole) {
   struct Case {
     const char* name;
     std::string bytes;
+    std::string slot0;
+    std::string slot1;
+    std::string slot39 = "";
   };
-  std::string textOf800(800, 'x');
+  const std::string first = std::string("0301234") + std::string(13, '\0');
   const Case cases[] = {
-      {"short.hdl", std::string(799, '1')},
-      {"long.hdl", std::string(801, '1')},
-      {"text.hdl", textOf800},
-      {"one.hdl", "1"},
+      {"one digit", "1", "1", ""},
+      {"a slot and a half", first + "0409", "0301234", "0409"},
+      {"799 bytes", std::string(799, '5'), std::string(20, '5'), std::string(20, '5'),
+       std::string(19, '5')},
+      {"blanks for padding", "0301234             030 55", "0301234", "03055"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf("truncated.hdl");
+    WriteFile(path, c.bytes);
+    SpeedDialDirectory dir;
+    ASSERT_TRUE(dir.Load(path));
+    EXPECT_EQ(dir.Problem(), SpeedDialDirectory::FileProblem::kNone);
+    EXPECT_EQ(dir.GetNumber(0), c.slot0);
+    EXPECT_EQ(dir.GetNumber(1), c.slot1);
+    EXPECT_EQ(dir.GetNumber(39), c.slot39);
+    ASSERT_TRUE(dir.Save());
+    const std::string saved = ReadFile(path);
+    ASSERT_EQ(saved.size(), 800u);
+    EXPECT_EQ(saved.substr(0, c.slot0.size()), c.slot0);
+  }
+}
+
+TEST_F(SpeedDialFileTest, ForeignFilesAreNeitherReadNorOverwritten) {
+  using Problem = SpeedDialDirectory::FileProblem;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Problem problem;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"long.hdl", std::string(801, '1'), Problem::kTooLong, 0},
+      {"text.hdl", std::string(800, 'x'), Problem::kOtherBytes, 0},
+      {"line.hdl", "0301234\n", Problem::kOtherBytes, 7},  // an editor's line end
+      {"late.hdl", std::string(790, '1') + "x", Problem::kOtherBytes, 790},
+      {"slot.hdl", std::string(20, '1') + "12a" + std::string(777, '\0'), Problem::kOtherBytes, 22},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,6 +223,8 @@ TEST_F(SpeedDialFileTest, ForeignFilesAreNeitherReadNorOverwritten) {
     SpeedDialDirectory dir;
     dir.SetNumber(3, "4711");
     EXPECT_FALSE(dir.Load(path));
+    EXPECT_EQ(dir.Problem(), c.problem);
+    EXPECT_EQ(dir.ProblemOffset(), c.offset);
     EXPECT_EQ(dir.GetNumber(3), "4711");  // the block keeps what it had
     EXPECT_FALSE(dir.Save());
     EXPECT_EQ(ReadFile(path), c.bytes);

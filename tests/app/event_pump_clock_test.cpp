@@ -75,5 +75,31 @@ TEST(EventPumpClock, WaitTimesOutAfterTheLogicalDuration) {
   EXPECT_GE(took.count(), 2000);
 }
 
+// The program ends while a command waits (the pump ran the end): the wait
+// gives up after one more slice, and so does every later one until the
+// waits are resumed for the shutdown.
+TEST(EventPumpClock, CutWaitsLastOneSliceUntilResumed) {
+  ScaledClock inner(10);
+  EventPumpClock* self = nullptr;
+  int pumps = 0;
+  EventPumpClock clock(inner, [&] {
+    if (++pumps == 2) self->CutWaits();
+  });
+  self = &clock;
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::unique_lock lock(mutex);
+  auto start = clock.Now();
+  EXPECT_FALSE(clock.WaitFor(lock, cv, 600000ms, [] { return false; }));
+  clock.SleepFor(600000ms);
+  EXPECT_LT(clock.Now() - start, 10000ms);
+  EXPECT_LE(pumps, 4);
+
+  clock.ResumeWaits();
+  start = clock.Now();
+  clock.SleepFor(2000ms);
+  EXPECT_GE(clock.Now() - start, 2000ms);
+}
+
 }  // namespace
 }  // namespace lumo

@@ -222,6 +222,25 @@ TEST_F(MainObjectsTest, ADamagedRegistryFileIsNotedAfterTheWelcomeLine) {
   EXPECT_EQ(lines[1].extension, "");
 }
 
+// A speed dial file of another kind is kept as it is, and the report says so
+// once at start.
+TEST_F(MainObjectsTest, ASpeedDialFileThatIsLeftAloneIsNotedAtStart) {
+  const std::string foreign = "0301234\n0409876\n";
+  std::ofstream(dir_ / "c" / "Lumo.hdl") << foreign;
+  {
+    MainObjects objects(Options());
+    objects.LoadSpeedDialFile();
+    objects.LoadKeptStatusReportAndWelcome();
+    auto lines = objects.StatusReport()->Snapshot();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].message.find((dir_ / "c" / "Lumo.hdl").string()), std::string::npos)
+        << lines[1].message;
+    EXPECT_NE(lines[1].message.find("byte 8"), std::string::npos) << lines[1].message;
+    objects.SpeedDials().SetNumber(0, "0301234");
+  }
+  EXPECT_EQ(ReadFile(dir_ / "c" / "Lumo.hdl"), foreign);
+}
+
 TEST_F(MainObjectsTest, SessionEndKeepsThePreviousActiveSlot) {
   {
     MainObjects objects(Options());

@@ -18,16 +18,21 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
+#include "app/call_event_handler.h"
+#include "app/event_pump_clock.h"
 #include "app/message_codes.h"
 #include "app/ui/address_rename_delegate.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/message_dialog.h"
+#include "app/ui/orderly_end.h"
+#include "app/ui/paint_pump.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_translation.h"
 #include "app/ui/qt_ui_services.h"
@@ -419,6 +424,154 @@ TEST_F(MainWindowTest, PartnerAnsweredAndClearReport) {
 
 namespace lumo {
 namespace {
+
+// Window messages that come while the window is busy inside a command are
+// handled once it is over, in their order: their handlers never run nested
+// in the command.
+class HeldMessageTest : public MainWindowTest {
+ protected:
+  // Records each incoming call and whether the command was still running.
+  struct Calls : CallEventHandler {
+    explicit Calls(const bool& busy) : busy(busy) {}
+    void OnIncomingCall(int extension, const std::optional<std::string>& caller) override {
+      seen.push_back({extension, caller.value_or(""), busy});
+    }
+    void OnCallWaiting(int, const std::optional<std::string>&) override {}
+    struct Seen {
+      int extension;
+      std::string caller;
+      bool nested;
+    };
+    const bool& busy;
+    std::vector<Seen> seen;
+  };
+  bool busy_ = false;
+  Calls calls_{busy_};
+};
+
+TEST_F(HeldMessageTest, MessagesPostedDuringATransactAreHandledAfterItReturns) {
+  StartDevice();
+  OpenWindow();
+  window_->SetCallEventHandler(&calls_);
+  // The device takes the self-test's second send: the window waits for it
+  // through the pump, as in the program, and two calls come meanwhile.
+  device_->SetFailure(0x0A, sim::SimFailure::kAnswerOnNthSend, 2);
+  int passes = 0;
+  EventPumpClock pumping(clock_, [&] {
+    if (++passes == 1) {
+      window_->Events().PostWindowMessage(kMsgCallStateChanged, 1, std::string("Ana"));
+      window_->Events().PostWindowMessage(kMsgCallStateChanged, 2, std::string("Bea"));
+    }
+    PaintPump::Run();
+  });
+  {
+    ScopedClock useClock(pumping);
+    busy_ = true;
+    int code = -1;
+    EXPECT_TRUE(window_->Objects().Link().ReadSelfTest(code));
+    busy_ = false;
+  }
+  ASSERT_GE(passes, 2);
+  ASSERT_TRUE(test::ProcessUntil([&] { return calls_.seen.size() == 2; }));
+  EXPECT_FALSE(calls_.seen[0].nested);
+  EXPECT_FALSE(calls_.seen[1].nested);
+  EXPECT_EQ(calls_.seen[0].caller, "Ana");
+  EXPECT_EQ(calls_.seen[1].caller, "Bea");
+}
+
+// ChronologicalOrder shows its progress, whose window paints through the
+// pump: a 1051 waiting then is handled afterwards, and its handler can read
+// the charge table.
+TEST_F(HeldMessageTest, AChargeMessageDuringTheSortProgressIsNeitherNestedNorLost) {
+  OpenWindow();
+  ChargeTable& charges = window_->Objects().Charges();
+  for (int minute = 3; minute > 0; --minute) {
+    ChargeRecord record;
+    record.startTime = 1000000000 + 60 * minute;
+    ASSERT_TRUE(charges.Append(record));
+  }
+  int handled = 0;
+  bool nested = false;
+  long seen = -1;
+  window_->SetMessageHandler(kMsgChargeRecordAdded, [&](int, const auto&) {
+    ++handled;
+    nested = nested || busy_;
+    if (!busy_) seen = charges.RecordCount();
+  });
+  window_->Events().PostWindowMessage(kMsgChargeRecordAdded, 0, std::nullopt);
+  busy_ = true;
+  EXPECT_EQ(charges.ChronologicalOrder(), (std::vector<long>{3, 2, 1}));
+  busy_ = false;
+  ASSERT_TRUE(test::ProcessUntil([&] { return handled == 1; }));
+  EXPECT_FALSE(nested);
+  EXPECT_EQ(seen, 3);
+}
+
+// A signal ends the program in its normal order also while a command runs:
+// the window's run ends, a modal question is cancelled as by its close box,
+// a wait for the telephone system gives up, and no message waits for an
+// answer any more.
+class OrderlyEndTest : public MainWindowTest {
+ protected:
+  // Runs the window modally with an end watcher; during() runs in the run.
+  int RunWithEnd(EventPumpClock* clock, const std::function<void()>& during) {
+    window_->hide();  // shown anew by the modal run
+    OrderlyEnd end(dialogs_, clock);
+    end.SetMainWindow(window_.get());
+    QObject::connect(window_.get(), &CMainDlg::ModalRunEnded, &end, &OrderlyEnd::ShutdownBegins);
+    const int result = window_->DoModal(during);
+    endSignal_ = end.EndSignal();
+    return result;
+  }
+  int endSignal_ = 0;
+};
+
+TEST_F(OrderlyEndTest, ASignalWithAModalQuestionOpenCancelsItAndEndsTheRun) {
+  StartDevice();
+  OpenWindow(kFlagKeepStatusReport, 1);
+  dialogs_.SetMessageHook({});  // a real modal dialog
+  QTimer fallback;              // answers "yes" should the end leave it open
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [] {
+    if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      open->done(kResultYes);
+    }
+  });
+  fallback.start(5000);
+  int answer = -1;
+  const int result = RunWithEnd(nullptr, [&] {
+    window_->Control<QRadioButton>(1016)->setChecked(true);
+    test::Soon([] { std::raise(SIGHUP); }, 100);
+    answer = ShowMessage(10003, kToneQuestion, kButtonsYesNo);
+  });
+  EXPECT_EQ(answer, kResultCancel);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(endSignal_, SIGHUP);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->Objects().Settings().ActiveSlot, 1u) << "stored as at the session's end";
+  EXPECT_TRUE(fs::exists(dir_ / "c" / "Lumo.txt")) << "the kept status report";
+}
+
+TEST_F(OrderlyEndTest, ASignalDuringADeviceWaitEndsTheWaitAndAsksNothing) {
+  StartDevice();
+  OpenWindow();
+  device_->SetFailure(0x0A, sim::SimFailure::kSilent);
+  EventPumpClock pumping(clock_, PaintPump::Run);
+  ScopedClock useClock(pumping);
+  bool read = true;
+  Clock::Duration took{};
+  RunWithEnd(&pumping, [&] {
+    test::Soon([] { std::raise(SIGINT); }, 50);
+    const Clock::TimePoint start = pumping.Now();
+    int code = -1;
+    read = window_->Objects().Link().ReadSelfTest(code);
+    took = std::chrono::duration_cast<Clock::Duration>(pumping.Now() - start);
+  });
+  EXPECT_FALSE(read);
+  EXPECT_LT(took, Clock::Duration(5000)) << "three sends take 7500 ms";
+  EXPECT_TRUE(Messages().empty()) << "no message once the program ends";
+  EXPECT_EQ(endSignal_, SIGINT);
+}
 
 TEST_F(MainWindowTest, SessionEndClosesTheWindowAndKeepsThePreviousActiveSlot) {
   StartDevice();

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "app/ui/qt_text.h"
 #include "tests/app/qt_test_environment.h"
 
 namespace lumo {
@@ -26,6 +27,19 @@ TEST(SingleInstance, TheSecondClaimFailsAndActivatesTheFirst) {
 
   SingleInstance other(QStringLiteral("lumo-test-demo"), folder.path());
   EXPECT_TRUE(other.Claim()) << "another program name is another instance";
+}
+
+// Logins of one user on different displays share the temp (and runtime)
+// folder: each display has its own instance.
+TEST(SingleInstance, EachDisplayHasItsOwnInstance) {
+  QTemporaryDir folder;
+  SingleInstance first(QStringLiteral("lumo-test"), folder.path(), QStringLiteral(":0"));
+  ASSERT_TRUE(first.Claim());
+  SingleInstance sameDisplay(QStringLiteral("lumo-test"), folder.path(), QStringLiteral(":0"));
+  EXPECT_FALSE(sameDisplay.Claim());
+  SingleInstance otherDisplay(QStringLiteral("lumo-test"), folder.path(), QStringLiteral(":1"));
+  EXPECT_TRUE(otherDisplay.Claim());
+  EXPECT_NE(otherDisplay.SocketPath(), first.SocketPath());
 }
 
 // A second start of the real program brings the first to the front and ends
@@ -52,6 +66,8 @@ TEST(SingleInstance, ASecondProgramStartEndsWithoutTouchingTheSettings) {
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_TRUE(test::ProcessUntil([&] { return activations == 1; }));
   EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("reg.reg"))));
+  const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_TRUE(said.contains(Text(31566))) << said.toStdString();
 }
 
 // A demo whose folder cannot be made ends with a message instead of running

@@ -9,9 +9,11 @@
 #include <clocale>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "database/indexed_table.h"
 #include "platform/xbase/index_file.h"
 #include "tests/database/table_files.h"
 
@@ -484,6 +486,53 @@ TEST_F(TableTest, AnotherToolsTableWithExtraHeaderBytesOpensAndPacks) {
             "\x0D"
             "abc");
   EXPECT_EQ(packed.substr(68), std::string(" cd  yy") + "\x1A");
+}
+
+// Another program's table that says it has a production .mdx index (byte 28
+// and the fields' tag flags): reading leaves it as it is; the first write
+// (an append, a rewrite, a pack) clears the marks, because that index is not
+// updated. Without its index file the table opens with the index built anew.
+TEST_F(TableTest, AProductionIndexMarkIsClearedWhenTheTableIsWritten) {
+  auto markIndex = [&] {
+    std::string f = ReadWholeFile(path_);
+    f[28] = 1;
+    f[32 + 31] = 1;
+    f[64 + 31] = 1;
+    WriteWholeFile(path_, f);
+    std::filesystem::remove(indexPath_);
+  };
+  auto marks = [&] {
+    const std::string f = ReadWholeFile(path_);
+    return std::vector<int>{f[28], f[32 + 31], f[64 + 31]};
+  };
+  const std::vector<int> marked{1, 1, 1}, cleared{0, 0, 0};
+  ASSERT_EQ(CreateWith({"Ana", "Bea"})->Close(), kOk);
+  IndexedTableSchema schema;
+  schema.fields = Schema();
+  schema.tag = NameTag(false);
+  schema.requiredField = "NAME";
+
+  struct Case {
+    const char* name;
+    std::function<int(Table&)> use;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"read", [](Table& t) { return t.Go(2); }, false},
+      {"append", [](Table& t) { return Add(t, "Cris", 3); }, true},
+      {"rewrite", [](Table& t) { return t.Go(1) == kOk ? t.Delete() : kOk + 1; }, true},
+      {"pack", [](Table& t) { return t.Pack(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    markIndex();
+    auto table = OpenIndexedTable(context_, path_, schema);
+    ASSERT_NE(table, nullptr) << "an absent index is built anew";
+    EXPECT_EQ(marks(), marked) << "opening writes nothing";
+    EXPECT_EQ(c.use(*table), kOk);
+    ASSERT_EQ(table->Close(), kOk);
+    EXPECT_EQ(marks(), c.writes ? cleared : marked);
+  }
 }
 
 // Tables beyond the size kept in memory are read from the file record by record.

@@ -32,21 +32,21 @@ TEST_P(ReadReplyTest, PublishesStatusAndDataOnlyWhenTheLayoutIsFilled) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ReadReplyTest,
     ::testing::Values(ReadCase{0x41, Reply(0, 240), 0, 240},
-                      ReadCase{0x41, Reply(0, 239), ReplyDecoder::kTransmissionProblem, 0},
+                      ReadCase{0x41, Reply(0, 239), ReplyDecoder::kMalformedReply, 0},
                       ReadCase{0x42, Reply(0, 4), 0, 4},
-                      ReadCase{0x44, Reply(0, 3), ReplyDecoder::kTransmissionProblem, 0},
+                      ReadCase{0x44, Reply(0, 3), ReplyDecoder::kMalformedReply, 0},
                       ReadCase{0x45, Reply(0, 800), 0, 800},
-                      ReadCase{0x45, Reply(0, 20), ReplyDecoder::kTransmissionProblem, 0},
-                      ReadCase{0x46, Reply(0, 83), ReplyDecoder::kTransmissionProblem, 0},
+                      ReadCase{0x45, Reply(0, 20), ReplyDecoder::kMalformedReply, 0},
+                      ReadCase{0x46, Reply(0, 83), ReplyDecoder::kMalformedReply, 0},
                       ReadCase{0x47, Reply(0, 16), 0, 16},
-                      ReadCase{0x4B, Reply(0, 225), ReplyDecoder::kTransmissionProblem, 0},
+                      ReadCase{0x4B, Reply(0, 225), ReplyDecoder::kMalformedReply, 0},
                       ReadCase{0x4B, Reply(0, 230), 0, 230},  // longer replies are taken
                       // Text and self-test replies have no fixed layout.
                       ReadCase{0x49, Reply(0, 0), 0, 0}, ReadCase{0x4A, Reply(7, 0), 7, 0},
                       // A refusal needs no data.
                       ReadCase{0x41, Reply(3, 0), 3, 0}, ReadCase{0x45, Reply(255, 0), 255, 0},
                       // No status byte at all.
-                      ReadCase{0x42, {}, ReplyDecoder::kTransmissionProblem, 0},
+                      ReadCase{0x42, {}, ReplyDecoder::kMalformedReply, 0},
                       // Not a reply of the command set.
                       ReadCase{0x4D, Reply(0, 4), ReplyDecoder::kNoReply, 0},
                       ReadCase{0x7F, Reply(0, 4), ReplyDecoder::kNoReply, 0}));
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WriteReplyTest, TheStatusByteIsTheResult) {
   std::vector<std::uint8_t> busy{3, 1, 2};
   EXPECT_EQ(ReplyDecoder::DecodeWrite(busy.data(), busy.size()), 3);
-  EXPECT_EQ(ReplyDecoder::DecodeWrite(nullptr, 0), ReplyDecoder::kTransmissionProblem);
+  EXPECT_EQ(ReplyDecoder::DecodeWrite(nullptr, 0), ReplyDecoder::kMalformedReply);
 }
 
 }  // namespace

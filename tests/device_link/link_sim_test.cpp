@@ -82,6 +82,9 @@ const RetryCase kRetryCases[] = {
     {"NotSupported", 0x84, SimFailure::kReplyStatus, 255, WriteGroupCall, 1, false, {10905}},
     // A reply shorter than its layout is refused at once.
     {"ShortReply", 0x05, SimFailure::kShortReply, 10, ReadSpeedDials, 1, false, {10900}},
+    // A reply without its status byte carries no self-test code either.
+    {"SelfTestWithoutStatus", 0x0A, SimFailure::kNoStatusReply, 0, SelfTest, 1, false, {10900}},
+    {"WriteWithoutStatus", 0x84, SimFailure::kNoStatusReply, 0, WriteGroupCall, 1, false, {10900}},
 };
 
 class RetryTest : public SimLinkFixture, public ::testing::WithParamInterface<RetryCase> {};
@@ -121,6 +124,22 @@ TEST_F(SimLinkTest, UnansweredRequestIsSentThreeTimesAndGivesMinusOne) {
   EXPECT_GE(Since(start), 6000ms);
   EXPECT_EQ(device_.SendsReceived(0x0A), 3);
   EXPECT_EQ(link_.Transact(0x8B, nullptr, 0, 0), 0);  // nothing awaited
+}
+
+// A device that keeps answering with replies to other requests: each is
+// refused, and the request still ends after its three time-outs.
+TEST_F(SimLinkTest, RefusedRepliesDoNotLengthenTheWait) {
+  OpenLink();
+  device_.SetFailure(0x0A, SimFailure::kForeignReplies, 1500);
+  Clock::TimePoint start = clock_.Now();
+  int code = -1;
+  EXPECT_FALSE(link_.ReadSelfTest(code));
+  const Clock::Duration elapsed = Since(start);
+  EXPECT_GE(elapsed, 7500ms);
+  EXPECT_LT(elapsed, 20000ms) << "each refused reply restarted the wait";
+  EXPECT_EQ(device_.SendsReceived(0x0A), 3);
+  EXPECT_GE(device_.FramesSent(0xCA), 3);
+  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10901}));
 }
 
 // --- Command layouts ----------------------------------------------------------------

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "records/charge_table.h"
 #include "tests/database/table_files.h"
@@ -55,6 +58,43 @@ TEST(ChargeTableThreads, ReportedCallsAndReadersShareTheTableSafely) {
   EXPECT_EQ(table.CountCalls(3), kCalls / 4);
   EXPECT_EQ(table.ChronologicalOrder().size(), static_cast<std::size_t>(kCalls));
   EXPECT_TRUE(table.Close());
+}
+
+// ChronologicalOrder shows its progress with the table's lock released: what
+// runs while the progress window paints (a handler reading the table, the
+// indication thread's appends) is not held up by the thread that waits for
+// the window.
+TEST(ChargeTableThreads, TheSortProgressShowsWithTheLockFree) {
+  test::ScratchDir dir;
+  ChargeTable table;
+  ASSERT_TRUE(table.Open(dir.File("charges.dbf")));
+  for (int i = 0; i < 3; ++i) {
+    ChargeRecord record;
+    record.startTime = 946684800 + 60 * (3 - i);
+    ASSERT_TRUE(table.Append(record));
+  }
+  // Reads the table on another thread during each progress call; a read kept
+  // waiting stays pending until the order is done.
+  struct Probe : ProgressDisplay {
+    explicit Probe(ChargeTable& table) : table(table) {}
+    void ShowProgress(int, int) override {
+      ++calls;
+      if (blocked > 0) return;
+      pending.push_back(std::async(std::launch::async, [this] { return table.RecordCount(); }));
+      if (pending.back().wait_for(std::chrono::seconds(2)) != std::future_status::ready) ++blocked;
+    }
+    ChargeTable& table;
+    int calls = 0;
+    int blocked = 0;
+    std::vector<std::future<long>> pending;
+  } probe(table);
+  {
+    ScopedUiServices services(UiServices{nullptr, &probe, nullptr, nullptr});
+    EXPECT_EQ(table.ChronologicalOrder(), (std::vector<long>{3, 2, 1}));
+  }
+  EXPECT_GT(probe.calls, 2);
+  EXPECT_EQ(probe.blocked, 0) << "a progress call came with the table's lock held";
+  for (auto& read : probe.pending) EXPECT_EQ(read.get(), 3);
 }
 
 }  // namespace

@@ -207,6 +207,53 @@ INSTANTIATE_TEST_SUITE_P(
                                 RegistryFileStatus::kTooLarge, 0}),
     [](const testing::TestParamInfo<UnsoundCase>& info) { return info.param.label; });
 
+// A file saved as UTF-8 by a Linux editor is read as UTF-8 and written back
+// in Windows-1252: the accented section stays one key, the names keep their
+// letters. A Windows-1252 file is never taken for UTF-8.
+TEST(RegistryFile, AUtf8FileIsReadAsUtf8AndWrittenBackInWindows1252) {
+  struct Case {
+    const char* label;
+    std::string content;
+    bool utf8;
+    bool lost;
+    std::string name;  // the value's text, UTF-8
+  };
+  const std::string key = "[HKEY_USERS\\Lumo\\Versi\xC3\xB3n]\n";
+  const Case cases[] = {
+      {"utf8", "REGEDIT4\n\n" + key + "\"Name\"=\"Jos\xC3\xA9 \xE2\x82\xAC\"\n", true, false,
+       "José €"},
+      {"byte-order mark", "\xEF\xBB\xBFREGEDIT4\n\n" + key + "\"Name\"=\"Ana\"\n", true, false,
+       "Ana"},
+      {"beyond Windows-1252",
+       "REGEDIT4\n\n" + key +
+           "\"Name\"=\"\xC5\x81\xC3\xB3"
+           "d\xC5\xBA\"\n",
+       true, true, "?ód?"},
+      {"windows-1252", "REGEDIT4\n\n[HKEY_USERS\\Lumo\\Versi\xF3n]\n\"Name\"=\"Jos\xE9\"\n", false,
+       false, "José"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder temp;
+    const std::string path = temp / "registry.reg";
+    WriteFile(path, c.content);
+    RegistryFile file(path);
+    EXPECT_EQ(file.Load().status, RegistryFileStatus::kLoaded);
+    EXPECT_EQ(file.LastLoad().readAsUtf8, c.utf8);
+    EXPECT_EQ(file.LastLoad().lostCharacters, c.lost);
+    const RegistryKey* section = file.Store().FindKey("HKEY_USERS\\Lumo\\Versión");
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(section->Find("Name"), nullptr);
+    EXPECT_EQ(section->Find("Name")->TextUtf8(), c.name);
+    ASSERT_TRUE(file.Save());
+    const std::string written = ReadFile(path);
+    EXPECT_NE(written.find("Versi\xF3n]"), std::string::npos) << "in Windows-1252";
+    EXPECT_EQ(written.find("\xC3"), std::string::npos);
+    EXPECT_EQ(file.Store().KeyCount(), 1u) << "one section, not a second spelling";
+    EXPECT_EQ(std::filesystem::exists(path + ".bad"), c.lost) << "what was lost stays in the copy";
+  }
+}
+
 TEST(RegistryFile, AnEarlierBackupIsNotOverwritten) {
   TempFolder temp;
   const std::string path = temp / "registry.reg";

@@ -556,6 +556,15 @@ TEST(Settings, RegistryProblemTextNamesTheFileAndTheLine) {
   test::WriteFile(path, "REGEDIT4\n");
   file.Load();
   EXPECT_EQ(RegistryProblemText(file), "");
+
+  // A file read as UTF-8 is said too.
+  test::WriteFile(path, "REGEDIT4\n[HKEY_USERS\\A]\n\"x\"=\"\xC3\xA9\"\n");
+  file.Load();
+  text = RegistryProblemText(file);
+  EXPECT_NE(text.find(path), std::string::npos) << text;
+  EXPECT_NE(text.find("UTF-8"), std::string::npos) << text;
+  EXPECT_NE(text.find("Windows-1252"), std::string::npos) << text;
+  EXPECT_EQ(text.find(".bad"), std::string::npos) << "nothing is lost: " << text;
 }
 
 }  // namespace

@@ -293,6 +293,19 @@ TEST_F(SimDeviceTest, FailureModesDecideWhichSendsAreAnswered) {
   }
 }
 
+TEST_F(SimDeviceTest, ForeignRepliesComeUntilTheNextRequest) {
+  Start();
+  device_->SetFailure(0x09, SimFailure::kForeignReplies, 100);
+  pc_->Send(0x09);
+  ASSERT_TRUE(pc_->NextWith(0xC9));
+  ASSERT_TRUE(pc_->NextWith(0xC9));
+  EXPECT_EQ(StatusOf(0x02), 0);
+  int after = 0;  // one may have been on its way
+  while (pc_->NextWith(0xC9, 300ms)) ++after;
+  EXPECT_LE(after, 1);
+  EXPECT_EQ(device_->FramesSent(0x49), 0);
+}
+
 TEST_F(SimDeviceTest, NthSendForEveryCodeCountsEachCodeOnItsOwn) {
   Start();
   device_->SetFailure(-1, SimFailure::kAnswerOnNthSend, 2);
