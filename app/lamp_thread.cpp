@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/ui_services.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

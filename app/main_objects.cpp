@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "app/message_codes.h"
-#include "app/ui_services.h"
 #include "capi/capi_transparent_link.h"
 #include "device_link/serial_port.h"
 #include "device_link/transparent_channel.h"
@@ -12,6 +10,8 @@
 #include "platform/trace.h"
 #include "resources/string_table.h"
 #include "settings/registry_problem_text.h"
+#include "ui_port/message_codes.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/message_codes.h"
-#include "app/ui_services.h"
 #include "platform/code_page.h"
+#include "ui_port/message_codes.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/status_report_sink.h"
+#include "ui_port/status_report_sink.h"
 
 namespace lumo {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/ui_services.h"
 #include "resources/string_table.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

@@ -4,12 +4,12 @@
 
 #include <array>
 
-#include "app/ui_services.h"
 #include "device_link/pipe_port.h"
 #include "device_link/reply_decoder.h"
 #include "device_link/serial_port.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

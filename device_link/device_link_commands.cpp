@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "app/ui_services.h"
 #include "device_link/byte_order.h"
 #include "device_link/device_date.h"
 #include "device_link/device_link.h"
@@ -14,6 +13,7 @@
 #include "platform/code_page.h"
 #include "platform/trace.h"
 #include "resources/string_table.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

@@ -1,10 +1,10 @@
 // Finding the telephone system on the COM ports.
 #include <cerrno>
 
-#include "app/ui_services.h"
 #include "device_link/device_link.h"
 #include "device_link/serial_port.h"
 #include "platform/clock.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

@@ -1,8 +1,8 @@
 #include "device_link/ind_thread.h"
 
-#include "app/ui_services.h"
 #include "platform/trace.h"
 #include "resources/string_table.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

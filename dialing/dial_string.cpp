@@ -1,9 +1,9 @@
 #include "dialing/dial_string.h"
 
-#include "app/message_codes.h"
-#include "app/ui_services.h"
 #include "dialing/international_prefix.h"
 #include "dialing/number_filter.h"
+#include "ui_port/message_codes.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

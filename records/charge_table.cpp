@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/ui_services.h"
 #include "database/indexed_table.h"
 #include "platform/code_page.h"
 #include "platform/trace.h"
 #include "records/charge_date.h"
 #include "records/chronological_order.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ui_services.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

@@ -1,8 +1,8 @@
 #include "update/update_file_check.h"
 
-#include "app/message_codes.h"
-#include "app/ui_services.h"
 #include "resources/string_table.h"
+#include "ui_port/message_codes.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

@@ -17,8 +17,8 @@
 #include "app/ui/screenshot_writer.h"
 #include "app/ui/simulator_menu.h"
 #include "app/ui/single_instance.h"
-#include "app/ui_services.h"
 #include "platform/clock.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

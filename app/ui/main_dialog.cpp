@@ -24,7 +24,6 @@
 #include <QTreeWidget>
 
 #include "app/call_event_handler.h"
-#include "app/message_codes.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/address_rename_delegate.h"
 #include "app/ui/dialog_units.h"
@@ -38,8 +37,9 @@
 #include "app/ui/tool_tip_router.h"
 #include "app/ui/window_event_poster.h"
 #include "app/ui/window_message_event.h"
-#include "app/ui_services.h"
 #include "dialing/dial_string.h"
+#include "ui_port/message_codes.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

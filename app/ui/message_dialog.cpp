@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "app/message_codes.h"
 #include "app/ui/dialog_units.h"
 #include "app/ui/icon_library.h"
 #include "app/ui/qt_text.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 

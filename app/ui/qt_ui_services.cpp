@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <chrono>
 
-#include "app/message_codes.h"
 #include "app/ui/message_dialog.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/qt_text.h"
 #include "platform/clock.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 

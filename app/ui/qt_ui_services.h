@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/message_display.h"
-#include "app/progress_display.h"
 #include "app/ui/progress_dialog.h"
-#include "app/ui_services.h"
+#include "ui_port/message_display.h"
+#include "ui_port/progress_display.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QThread>
 
-#include "app/message_codes.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/help_window.h"
 #include "app/ui/icon_library.h"
@@ -17,6 +16,7 @@
 #include "app/ui/progress_dialog.h"
 #include "app/ui/qt_text.h"
 #include "sim/sim_device.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 

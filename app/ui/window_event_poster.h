@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "app/lamp_display.h"
-#include "app/window_events.h"
+#include "ui_port/window_events.h"
 
 namespace lumo {
 

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
-#include "app/window_events.h"
 #include "platform/clock.h"
 #include "tests/support/recording_ui.h"
+#include "ui_port/window_events.h"
 
 namespace lumo {
 namespace {

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <thread>
 
-#include "app/message_codes.h"
 #include "platform/clock.h"
 #include "resources/string_table.h"
 #include "sim/pty_simulator.h"
@@ -16,6 +15,7 @@
 #include "tests/capi/sim_controller_library.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/recording_ui.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 namespace {

@@ -22,7 +22,6 @@
 #include <fstream>
 #include <mutex>
 
-#include "app/message_codes.h"
 #include "app/ui/address_rename_delegate.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_dialog.h"
@@ -39,6 +38,7 @@
 #include "sim/sim_device.h"
 #include "tests/app/qt_test_environment.h"
 #include "tests/support/pty_link.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 namespace {

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/message_codes.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_ui_services.h"
 #include "tests/app/qt_test_environment.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 namespace {

@@ -3,12 +3,12 @@
 #include <QKeyEvent>
 #include <QPointer>
 
-#include "app/message_codes.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_ui_services.h"
 #include "platform/clock.h"
 #include "tests/app/qt_test_environment.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 namespace {

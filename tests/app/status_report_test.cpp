@@ -13,9 +13,9 @@
 #include <sstream>
 #include <thread>
 
-#include "app/message_codes.h"
 #include "platform/code_page.h"
 #include "tests/support/recording_ui.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 namespace {

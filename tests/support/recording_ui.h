@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_services.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo::test {
 

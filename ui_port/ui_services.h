@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/message_codes.h"
-#include "app/message_display.h"
-#include "app/progress_display.h"
-#include "app/status_report_sink.h"
-#include "app/window_events.h"
+#include "ui_port/message_codes.h"
+#include "ui_port/message_display.h"
+#include "ui_port/progress_display.h"
+#include "ui_port/status_report_sink.h"
+#include "ui_port/window_events.h"
 
 namespace lumo {
 
