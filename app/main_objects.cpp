@@ -22,7 +22,6 @@ constexpr unsigned kHandshake = 1;
 constexpr int kProgressSearching = 22088;
 constexpr int kProgressConnecting = 22073;
 constexpr int kProgressSpeedDials = 22095;
-constexpr int kWelcomeLine = 22191;
 constexpr std::chrono::milliseconds kWaitAfterOpen{2000};
 
 struct SelfTestRow {
@@ -43,8 +42,9 @@ void ShowDeviceNotFound(const CPortException& exception) {
     ShowMessage(10903, kToneError, kButtonsOk);
     return;
   }
-  ShowMessageText(LoadString(10903), LoadString(11903) + "\n\n" + exception.Detail(), kToneError,
-                  kButtonsOk);
+  ShowMessageText(LoadString(MessageId::kDeviceNotFound),
+                  LoadExplanation(MessageId::kDeviceNotFound) + "\n\n" + exception.Detail(),
+                  kToneError, kButtonsOk);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ void MainObjects::LoadKeptStatusReportAndWelcome() {
   if (settings_->Flags & kFlagKeepStatusReport) {
     statusReport_->Load(LocalPath(settings_->ProtocolFile));
   }
-  statusReport_->AddEntry(LoadString(kWelcomeLine), -1);
+  statusReport_->AddEntry(LoadString(StringId::kWelcomeLine), -1);
   // A registry file that could not be read completely is said here, once the
   // report exists: the settings came from defaults for what was not read, and
   // the file is kept as ".bad" before the end overwrites it.

@@ -7,13 +7,6 @@
 
 namespace lumo {
 
-namespace {
-// Texts of the report, in resources/strings/capi.txt.
-constexpr int kAbortSignalText = 24600;
-constexpr int kAutoDisableText = 24601;
-constexpr int kGenericText = 24602;
-}  // namespace
-
 CCapiException::CCapiException(int code, int lastError)
     : code_(code),
       lastError_(lastError),
@@ -21,9 +14,9 @@ CCapiException::CCapiException(int code, int lastError)
             (lastError ? std::string(": ") + std::strerror(lastError) : std::string())) {}
 
 void CCapiException::ReportError() const {
-  int text = kGenericText;
-  if (code_ == kAbortSignalFailed) text = kAbortSignalText;
-  if (code_ == kAutoDisableFailed) text = kAutoDisableText;
+  StringId text = StringId::kCapiUnexpectedError;
+  if (code_ == kAbortSignalFailed) text = StringId::kCapiAbortSignalFailed;
+  if (code_ == kAutoDisableFailed) text = StringId::kCapiAutoDisableFailed;
   ShowMessageText(LoadString(text), std::string(), kToneError, kButtonsOk);
 }
 

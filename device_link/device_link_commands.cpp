@@ -50,7 +50,6 @@ enum Command : std::uint8_t {
 
 constexpr int kOwnExtensionMessage = 10102;   // "Está seleccionando su propia extensión interna."
 constexpr int kInvalidNumberMessage = 10163;  // "Número de llamada no válido."
-constexpr int kDialledLine = 20000;           // "Número de llamada %s marcado."
 constexpr std::uint8_t kLoopBackTest = 0x61;
 constexpr std::uint8_t kResetAndReconnectMode = 3;
 
@@ -405,7 +404,7 @@ bool DeviceLink::Dial(int extension, const std::string& number) {
   if (!WriteCommand(kDialOrHangUp, request.data(), request.size())) return false;
   std::string shown = (!number.empty() && number[0] == '0') ? number.substr(1) : number;
   // The line names the extension that dialled.
-  AddStatusEntry(FillIn(LoadString(kDialledLine), shown), extension);
+  AddStatusEntry(FillIn(LoadString(StringId::kDialledLine), shown), extension);
   return true;
 }
 

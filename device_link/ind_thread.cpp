@@ -8,7 +8,6 @@ namespace lumo {
 
 namespace {
 
-constexpr int kOffHookLine = 20007;  // "Descolgar auricular."
 constexpr Clock::Duration kLampThreadStopWait{2000};
 
 // Conditions on one status byte of an extension state.
@@ -217,7 +216,7 @@ void CIndThread::OnExtensionState(int extension, const ExtensionRecord& record) 
     case Action::kNone:
       break;
     case Action::kOffHookLine:
-      AddStatusEntry(LoadString(kOffHookLine), extension);
+      AddStatusEntry(LoadString(StringId::kOffHookLine), extension);
       break;
     case Action::kCallWithName:
       PostWindowMessage(kMsgCallStateChanged, extension, record.name);

@@ -1,5 +1,7 @@
 #include "settings/registry_problem_text.h"
 
+#include <optional>
+
 #include "platform/registry/registry_file.h"
 #include "resources/string_table.h"
 
@@ -20,18 +22,18 @@ std::string Fill(std::string_view text, const std::string& first, const std::str
   return out;
 }
 
-int TextId(RegistryFileStatus status) {
+std::optional<StringId> TextId(RegistryFileStatus status) {
   switch (status) {
     case RegistryFileStatus::kUnreadable:
-      return 22300;
+      return StringId::kRegistryUnreadable;
     case RegistryFileStatus::kNotRegedit4:
-      return 22301;
+      return StringId::kRegistryNotRegedit4;
     case RegistryFileStatus::kDamaged:
-      return 22302;
+      return StringId::kRegistryBadLines;
     case RegistryFileStatus::kTooLarge:
-      return 22303;
+      return StringId::kRegistryTooLarge;
     default:
-      return 0;
+      return std::nullopt;
   }
 }
 
@@ -39,10 +41,10 @@ int TextId(RegistryFileStatus status) {
 
 std::string RegistryProblemText(const RegistryFile& file) {
   const RegistryLoadResult& load = file.LastLoad();
-  int id = TextId(load.status);
-  if (id == 0) return {};
-  std::string text = Fill(LoadString(id), file.FilePath(), std::to_string(load.firstBadLine));
-  return text + " " + LoadString(22304);
+  std::optional<StringId> id = TextId(load.status);
+  if (!id) return {};
+  std::string text = Fill(LoadString(*id), file.FilePath(), std::to_string(load.firstBadLine));
+  return text + " " + LoadString(StringId::kRegistryKeptAsBad);
 }
 
 }  // namespace lumo

@@ -7,8 +7,8 @@ namespace lumo {
 class RegistryFile;
 
 // The note for the status report about a registry file that could not be
-// read completely (string table 22300..22304), with the file's path and, for a
-// damaged file, the first line that was skipped; empty for a sound file.
+// read completely, with the file's path and, for a damaged file, the first
+// line that was skipped; empty for a sound file.
 std::string RegistryProblemText(const RegistryFile& file);
 
 }  // namespace lumo

@@ -12,21 +12,15 @@ namespace lumo::sim {
 
 namespace {
 
-enum Text {
-  kCommands = 20151,
-  kUnknownCommand = 20152,
-  kBadArguments = 20153,
-  kNotNow = 20154,
-  kDone = 20158,
-  kSilence = 20159,
-  kPhaseIdle = 20160,
-  kExtensionText = 20167,
-  kCallWaitingText = 20168,
-  kRequestsText = 20169,
-  kAcksText = 20170,
-  kBadFramesText = 20171,
-  kOn = 20172,
-  kOff = 20173,
+// The text of each phase, in the order of CallModel::Phase.
+constexpr StringId kPhaseTexts[] = {
+    StringId::kSimPhaseIdle,
+    StringId::kSimPhaseOffHook,
+    StringId::kSimPhaseDialling,
+    StringId::kSimPhaseRinging,
+    StringId::kSimPhaseTalkingIncoming,
+    StringId::kSimPhaseTalkingAnswered,
+    StringId::kSimPhaseUnplugged,
 };
 
 std::vector<std::string> Words(const std::string& line) {
@@ -54,8 +48,8 @@ std::string Caller(const std::string& text) {
   return text == "-" ? std::string() : text;
 }
 
-int PhaseText(CallModel::Phase phase) {
-  return kPhaseIdle + static_cast<int>(phase);
+StringId PhaseText(CallModel::Phase phase) {
+  return kPhaseTexts[static_cast<std::size_t>(phase)];
 }
 
 }  // namespace
@@ -64,12 +58,14 @@ bool SimConsole::Execute(const std::string& line) {
   const std::vector<std::string> words = Words(line);
   if (words.empty()) return true;
   const std::string& command = words[0];
-  auto bad = [&] { out_ << LoadString(kBadArguments) << ' ' << line << '\n'; };
-  auto result = [&](bool done) { out_ << LoadString(done ? kDone : kNotNow) << '\n'; };
+  auto bad = [&] { out_ << LoadString(StringId::kSimBadArguments) << ' ' << line << '\n'; };
+  auto result = [&](bool done) {
+    out_ << LoadString(done ? StringId::kSimDone : StringId::kSimNotNow) << '\n';
+  };
 
   if (command == "quit" || command == "exit") return false;
   if (command == "help") {
-    out_ << LoadString(kCommands) << '\n';
+    out_ << LoadString(StringId::kSimCommands) << '\n';
     return true;
   }
   if (command == "status") {
@@ -83,7 +79,8 @@ bool SimConsole::Execute(const std::string& line) {
     }
     const bool on = words[1] == "on";
     device_.SetFailure(-1, on ? SimFailure::kSilent : SimFailure::kNone);
-    out_ << LoadString(kSilence) << ' ' << LoadString(on ? kOn : kOff) << '\n';
+    out_ << LoadString(StringId::kSimSilence) << ' '
+         << LoadString(on ? StringId::kSimOn : StringId::kSimOff) << '\n';
     return true;
   }
 
@@ -113,7 +110,7 @@ bool SimConsole::Execute(const std::string& line) {
   }
   auto it = events.find(command);
   if (it == events.end()) {
-    out_ << LoadString(kUnknownCommand) << ' ' << command << '\n';
+    out_ << LoadString(StringId::kSimUnknownCommand) << ' ' << command << '\n';
     return true;
   }
   if (words.size() != it->second.first || !haveExt) {
@@ -127,11 +124,11 @@ bool SimConsole::Execute(const std::string& line) {
 void SimConsole::PrintStatus() {
   for (int e = 0; e < 4; ++e) {
     const ExtensionStatus status = device_.Extension(e);
-    out_ << LoadString(kExtensionText) << ' ' << e + 1 << ": "
+    out_ << LoadString(StringId::kSimExtension) << ' ' << e + 1 << ": "
          << LoadString(PhaseText(device_.ExtensionPhase(e))) << " (" << int(status.status1) << ','
          << int(status.status2) << ',' << int(status.status3) << ')';
     if (!status.name.empty()) out_ << ' ' << status.name;
-    if (device_.CallWaitingActive(e)) out_ << ", " << LoadString(kCallWaitingText);
+    if (device_.CallWaitingActive(e)) out_ << ", " << LoadString(StringId::kSimCallWaiting);
     out_ << '\n';
   }
   int requests = 0;
@@ -143,8 +140,9 @@ void SimConsole::PrintStatus() {
       requests += device_.SendsReceived(code);
     }
   }
-  out_ << LoadString(kRequestsText) << ' ' << requests << "  " << LoadString(kAcksText) << ' '
-       << acks << "  " << LoadString(kBadFramesText) << ' ' << device_.BadFramesReceived() << '\n';
+  out_ << LoadString(StringId::kSimRequests) << ' ' << requests << "  "
+       << LoadString(StringId::kSimAcks) << ' ' << acks << "  "
+       << LoadString(StringId::kSimBadFrames) << ' ' << device_.BadFramesReceived() << '\n';
 }
 
 }  // namespace lumo::sim

@@ -21,7 +21,6 @@ namespace {
 
 constexpr unsigned kBaudRate = 19200;
 constexpr unsigned kHandshake = 1;
-constexpr int kDeviceNotFound = 10903;
 
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
@@ -125,8 +124,8 @@ int CliCommands::WithLink(const LinkCommand& command, bool monitor) {
     link.Open(options_.verbose);
   } catch (const CPortException& exception) {
     std::string detail = exception.Detail().empty() ? "" : " (" + exception.Detail() + ")";
-    ui_.PrintError(LoadString(kDeviceNotFound) + ": " + LoadString(kDeviceNotFound + 1000) +
-                   detail);
+    ui_.PrintError(LoadString(MessageId::kDeviceNotFound) + ": " +
+                   LoadExplanation(MessageId::kDeviceNotFound) + detail);
     link.Close();
     return kNoDevice;
   }
@@ -139,7 +138,7 @@ int CliCommands::WithLink(const LinkCommand& command, bool monitor) {
 bool CliCommands::Identify(DeviceLink& link) {
   IdentificationInfo info;
   if (!link.Identify(&info)) {
-    ui_.PrintError(LoadString(10901));
+    ui_.PrintError(LoadString(MessageId::kNoReply));
     return false;
   }
   ui_.PrintLine(link.LinkMode() == 5 ? std::string("port: CAPI")
@@ -157,7 +156,7 @@ bool CliCommands::SelfTest(DeviceLink& link) {
   if (!link.ReadSelfTest(code)) return false;
   ui_.PrintLine("self-test: " + std::to_string(code));
   if (code == 0) return true;
-  if (int message = SelfTestMessage(code)) ui_.PrintError(LoadString(message));
+  if (int message = SelfTestMessage(code)) ui_.PrintError(StringTable::Instance().Get(message));
   return false;
 }
 

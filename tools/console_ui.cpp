@@ -34,7 +34,8 @@ ConsoleUi::~ConsoleUi() {
 }
 
 int ConsoleUi::ShowMessage(int id, int, int buttons) {
-  return Ask(LoadString(id), LoadString(id + kExplanationOffset), buttons);
+  return Ask(StringTable::Instance().Get(id), StringTable::Instance().Get(id + kExplanationOffset),
+             buttons);
 }
 
 int ConsoleUi::ShowMessageText(const std::string& text, const std::string& explanation, int,
@@ -67,7 +68,7 @@ int ConsoleUi::Ask(const std::string& text, const std::string& explanation, int 
 
 void ConsoleUi::ShowProgress(int id, int percent) {
   if (!verbose_ || id == kProgressClose) return;
-  PrintError(LoadString(id) + " (" + std::to_string(percent) + " %)");
+  PrintError(StringTable::Instance().Get(id) + " (" + std::to_string(percent) + " %)");
 }
 
 void ConsoleUi::AddEntry(const std::string& text, int extension, int) {

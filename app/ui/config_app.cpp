@@ -24,8 +24,6 @@ namespace lumo {
 
 namespace {
 
-constexpr int kTitleId = 30601;
-constexpr int kDemoFolderFailed = 31565;
 CConfigApp* g_app = nullptr;
 
 ScreenSize PrimaryScreen() {
@@ -65,7 +63,7 @@ int CConfigApp::Run() {
 int CConfigApp::InitInstance() {
   QApplication::setApplicationDisplayName(QString());
   InstallQtTranslation();
-  const QString title = Text(kTitleId);
+  const QString title = Text(StringId::kProgramTitle);
   // A second start only brings the first window to the front.
   SingleInstance instance(demo_ ? QStringLiteral("lumo-config-demo")
                                 : QStringLiteral("lumo-config"));
@@ -109,7 +107,8 @@ int CConfigApp::RunMainWindow() {
   // Without its folder and simulated port the demo would reach the user's
   // own settings and data: it does not start.
   if (demo && !demo->Ready()) {
-    QString text = Text(kDemoFolderFailed).replace(QStringLiteral("%s"), FromStd(demo->Root()));
+    QString text =
+        Text(StringId::kDemoFolderFailed).replace(QStringLiteral("%s"), FromStd(demo->Root()));
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     return 1;
   }
@@ -128,7 +127,8 @@ int CConfigApp::RunMainWindow() {
   dialogs.SetMainWindow(&window);
   if (demo) {
     new SimulatorMenu(window, demo->Device());
-    window.setWindowTitle(window.windowTitle() + QStringLiteral(" ") + Text(31564));
+    window.setWindowTitle(window.windowTitle() + QStringLiteral(" ") +
+                          Text(StringId::kDemoTitleSuffix));
   }
   int result = 0;
   if (!screenshotFolder_.isEmpty()) {

@@ -45,17 +45,11 @@ namespace lumo {
 
 namespace {
 
-constexpr int kTitleId = 30601;
 constexpr int kWindowIcon = 10;
 constexpr int kToolBarHeight = 18;
 constexpr int kStatusBarToggle = 18;  // the window grows or shrinks by this much
 constexpr int kMaxNumberLength = 29;
 constexpr int kMinScreenHeight = 700;
-constexpr int kPartnerAnsweredNamed = 30736;
-constexpr int kPartnerAnswered = 30735;
-constexpr int kCreditsTitle = 31503;
-constexpr int kCreditsFirst = 31501;
-constexpr int kCreditsSecond = 31502;
 constexpr int kFirstLamp = 1023;
 constexpr int kFirstRadio = 1013;
 constexpr int kFirstInternalCall = 1017;
@@ -106,7 +100,7 @@ void CMainDlg::BuildWindow() {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(DialogUnits::TemplateFont());
-  setWindowTitle(Text(kTitleId));
+  setWindowTitle(Text(StringId::kProgramTitle));
   setAttribute(Qt::WA_AlwaysShowToolTips);  // tips show even when the window is inactive
   menu_ = new MainMenu(this);
   client_ = new QWidget(this);
@@ -213,7 +207,8 @@ void CMainDlg::InitialiseControls() {
 void CMainDlg::CreateAddressListColumns() {
   auto* list = Control<QTreeWidget>(kAddressList);
   list->setColumnCount(3);
-  list->setHeaderLabels({Text(30715), Text(30716), Text(30717)});
+  list->setHeaderLabels({Text(StringId::kColumnName), Text(StringId::kColumnNumber),
+                         Text(StringId::kColumnSpeedDial)});
   const DialogUnits du(font());
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   const int client = list->width() - 2 * list->frameWidth();
@@ -478,16 +473,17 @@ void CMainDlg::ShowHelp() {
 
 void CMainDlg::OnCredits(bool withShift) {
   CSettings& settings = objects_->Settings();
-  int text = kCreditsFirst;
+  StringId text = StringId::kCreditsFirst;
   if (withShift) {
     if (settings.Gzz >= 5) {
       settings.Gzz = 0;
-      text = kCreditsSecond;
+      text = StringId::kCreditsSecond;
     } else {
       ++settings.Gzz;
     }
   }
-  QMessageBox box(QMessageBox::Information, Text(kCreditsTitle), Text(text), QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Information, Text(StringId::kCreditsTitle), Text(text),
+                  QMessageBox::Ok, this);
   box.exec();
 }
 
@@ -594,9 +590,9 @@ void CMainDlg::OnExtensionPresence(int extension, bool present) {
 void CMainDlg::OnPartnerAnswered(int extension, const std::string& partner) {
   std::string line;
   if (partner.empty()) {
-    line = LoadString(kPartnerAnswered);
+    line = LoadString(StringId::kPartnerAnswered);
   } else {
-    QString format = Text(kPartnerAnsweredNamed);
+    QString format = Text(StringId::kPartnerAnsweredNamed);
     line = ToStd(format.replace(QStringLiteral("%s"), FromStd(partner)));
   }
   objects_->StatusReport()->AddEntry(line, extension);

@@ -2,9 +2,14 @@
 
 #include <QWidget>
 
+#include "resources/string_ids.h"
+
 namespace lumo {
 
 class DialogUnits;
+
+// A control without a text of the string table.
+inline constexpr StringId kNoText{};
 
 // Template 400 of the main window: 401 x 231 dialog units. Creates every
 // control at its place as a child of the client widget, each named by its id
@@ -34,7 +39,7 @@ class MainDialogTemplate {
     int id;  // -1 for pictures without an id
     Kind kind;
     int x, y, width, height;
-    int textId;             // 0: none
+    StringId text;          // kNoText: none
     int iconId;             // 0: none
     const char* fixedText;  // texts that are not in the string table ("1".."4")
   };

@@ -12,28 +12,30 @@ namespace {
 
 constexpr int kSeparator = 0;
 
+constexpr StringId kNoText{};
+
 struct Item {
   int command;  // kSeparator for a separator
-  int textId;
+  StringId text;
   bool greyed;
 };
 
 struct Popup {
-  int titleId;
+  StringId title;
   std::initializer_list<Item> items;
 };
 
 // clang-format off
 const Popup kMenu200[] = {
-    {31520, {{40000, 31521, false}, {40001, 31522, false}, {kSeparator, 0, false},
-             {40002, 31523, false}}},
-    {31524, {{40052, 31525, false}, {40051, 31526, false}, {40053, 31527, false},
-             {kSeparator, 0, false}, {40050, 31528, false}, {40056, 31529, false},
-             {40055, 31530, false}, {kSeparator, 0, false}, {40057, 31531, false},
-             {40058, 31532, true}, {40059, 31533, true}, {kSeparator, 0, false},
-             {40060, 31534, false}}},
-    {31535, {{40021, 31536, false}, {kSeparator, 0, false}, {40022, 31537, false}}},
-    {31538, {{40080, 31539, false}, {kSeparator, 0, false}, {40081, 31540, false}}},
+    {StringId::kMenuFile, {{40000, StringId::kMenuSettings, false}, {40001, StringId::kMenuChargeOverview, false}, {kSeparator, kNoText, false},
+             {40002, StringId::kMenuExit, false}}},
+    {StringId::kMenuAddressBook, {{40052, StringId::kMenuNewAddress, false}, {40051, StringId::kMenuEditAddress, false}, {40053, StringId::kMenuDeleteMark, false},
+             {kSeparator, kNoText, false}, {40050, StringId::kMenuDialAddress, false}, {40056, StringId::kMenuSearchAddress, false},
+             {40055, StringId::kMenuReorganise, false}, {kSeparator, kNoText, false}, {40057, StringId::kMenuOpenAddressFile, false},
+             {40058, StringId::kMenuImport, true}, {40059, StringId::kMenuExport, true}, {kSeparator, kNoText, false},
+             {40060, StringId::kMenuPrint, false}}},
+    {StringId::kMenuDisplay, {{40021, StringId::kMenuStatusBar, false}, {kSeparator, kNoText, false}, {40022, StringId::kMenuClearReport, false}}},
+    {StringId::kMenuHelp, {{40080, StringId::kMenuHelpTopics, false}, {kSeparator, kNoText, false}, {40081, StringId::kMenuAbout, false}}},
 };
 
 const int kMenu201[] = {40051, 40053, 40052, kSeparator, 40050, 40056, kSeparator,
@@ -50,13 +52,13 @@ MainMenu::MainMenu(QWidget* window) : QObject(window) {
   bar_->setNativeMenuBar(false);
   int index = 0;
   for (const Popup& popup : kMenu200) {
-    QMenu* menu = bar_->addMenu(Text(popup.titleId));
+    QMenu* menu = bar_->addMenu(Text(popup.title));
     for (const Item& item : popup.items) {
       if (item.command == kSeparator) {
         menu->addSeparator();
         continue;
       }
-      menu->addAction(MakeAction(item.command, item.textId, item.greyed));
+      menu->addAction(MakeAction(item.command, item.text, item.greyed));
     }
     Watch(menu);
     if (index++ == kDisplayPopup) display_ = menu;
@@ -76,8 +78,8 @@ MainMenu::MainMenu(QWidget* window) : QObject(window) {
   Watch(context_);
 }
 
-QAction* MainMenu::MakeAction(int command, int textId, bool greyed) {
-  auto* action = new QAction(Text(textId), this);
+QAction* MainMenu::MakeAction(int command, StringId text, bool greyed) {
+  auto* action = new QAction(Text(text), this);
   action->setData(command);
   action->setObjectName(QString::number(command));
   action->setEnabled(!greyed);
@@ -93,7 +95,7 @@ void MainMenu::Watch(QMenu* menu) {
     bool ok = false;
     int command = action->data().toInt(&ok);
     if (!ok) return;
-    QString help = Text(command);
+    QString help = TextByNumber(command);
     if (!help.isEmpty()) emit HelpText(help);
   });
   connect(menu, &QMenu::aboutToHide, this, &MainMenu::MenuClosed);

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QObject>
 
+#include "resources/string_ids.h"
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -57,7 +59,7 @@ class MainMenu : public QObject {
   void MenuClosed();
 
  private:
-  QAction* MakeAction(int command, int textId, bool greyed = false);
+  QAction* MakeAction(int command, StringId text, bool greyed = false);
   void Watch(QMenu* menu);
 
   QMenuBar* bar_;

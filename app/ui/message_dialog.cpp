@@ -15,12 +15,6 @@ namespace lumo {
 
 namespace {
 
-constexpr int kTitleId = 30663;
-constexpr int kFrameTextId = 30664;
-constexpr int kCaptionOk = 30610;
-constexpr int kCaptionCancel = 30611;
-constexpr int kCaptionYes = 30612;
-constexpr int kCaptionNo = 30613;
 constexpr int kHintIcon = 24;
 
 struct ToneRow {
@@ -37,8 +31,8 @@ const ToneRow kTones[] = {
 }  // namespace
 
 CMessageDlg::CMessageDlg(int id, int tone, int buttons, QWidget* parent)
-    : QDialog(parent), text_(Text(id)), stringId_(id), tone_(tone), buttons_(buttons) {
-  Build(Text(id + 1000));
+    : QDialog(parent), text_(TextByNumber(id)), stringId_(id), tone_(tone), buttons_(buttons) {
+  Build(TextByNumber(id + 1000));
 }
 
 CMessageDlg::CMessageDlg(const QString& text, const QString& explanation, int tone, int buttons,
@@ -63,7 +57,7 @@ void CMessageDlg::Build(const QString& explanation) {
   setFont(DialogUnits::TemplateFont());
   DialogUnits du(font());
   setFixedSize(du.Size(243, 142));
-  setWindowTitle(Text(kTitleId));
+  setWindowTitle(Text(StringId::kMessageTitle));
   colour_ = ToneColour(tone_);
 
   textRect_ = new QLabel(this);
@@ -71,7 +65,7 @@ void CMessageDlg::Build(const QString& explanation) {
   textRect_->setGeometry(du.Rect(7, 6, 229, 38));
   textRect_->hide();
 
-  auto* frame = new QGroupBox(Text(kFrameTextId), this);
+  auto* frame = new QGroupBox(Text(StringId::kMessageFrame), this);
   frame->setObjectName(QStringLiteral("1701"));
   frame->setGeometry(du.Rect(7, 46, 229, 70));
 
@@ -113,22 +107,22 @@ void CMessageDlg::SetUpButtons() {
   }
   switch (buttons_) {
     case kButtonsOkCancel:
-      AddAnswer(1704, kCaptionOk, kResultOk);
-      AddAnswer(1705, kCaptionCancel, kResultCancel);
+      AddAnswer(1704, StringId::kCaptionOk, kResultOk);
+      AddAnswer(1705, StringId::kCaptionCancel, kResultCancel);
       break;
     case kButtonsYesNo:
-      AddAnswer(1704, kCaptionYes, kResultYes);
-      AddAnswer(1705, kCaptionNo, kResultNo);
+      AddAnswer(1704, StringId::kCaptionYes, kResultYes);
+      AddAnswer(1705, StringId::kCaptionNo, kResultNo);
       break;
     default:
-      AddAnswer(1705, kCaptionOk, kResultOk);
+      AddAnswer(1705, StringId::kCaptionOk, kResultOk);
       break;
   }
 }
 
-void CMessageDlg::AddAnswer(int buttonId, int captionId, int result) {
+void CMessageDlg::AddAnswer(int buttonId, StringId caption, int result) {
   QPushButton* button = Button(buttonId);
-  button->setText(Text(captionId));
+  button->setText(Text(caption));
   button->show();
   connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
   if (!focusWidget()) button->setFocus();

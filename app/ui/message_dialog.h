@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "resources/string_ids.h"
+
 class QLabel;
 class QPushButton;
 
@@ -27,7 +29,7 @@ class CMessageDlg : public QDialog {
 
   const QString& ShortText() const { return text_; }
   // The string id of the short text; -1 for texts given directly.
-  int StringId() const { return stringId_; }
+  int Id() const { return stringId_; }
   int Tone() const { return tone_; }
   int ButtonSet() const { return buttons_; }
   QColor TextColour() const { return colour_; }
@@ -43,7 +45,7 @@ class CMessageDlg : public QDialog {
  private:
   void Build(const QString& explanation);
   void SetUpButtons();
-  void AddAnswer(int buttonId, int captionId, int result);
+  void AddAnswer(int buttonId, StringId caption, int result);
 
   QString text_;
   int stringId_;

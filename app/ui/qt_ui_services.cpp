@@ -84,7 +84,7 @@ void QtUiServices::ShowProgress(int id, int percent) {
     progress_ = new CProgressDlg(mainWindow_.data());
     progress_->setAttribute(Qt::WA_DeleteOnClose, false);
   }
-  QString text = Text(id);
+  QString text = TextByNumber(id);
   bool changed = !progress_->isVisible() || text != progress_->CurrentText() ||
                  percent != progress_->CurrentPercent();
   if (!changed) return;

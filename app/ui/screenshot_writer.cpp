@@ -97,14 +97,16 @@ int ScreenshotWriter::WriteAll() {
   failures += !Save(error, QStringLiteral("message_error.png"));
   error.hide();
   // A port failure adds its cause to the explanation: the box scrolls.
-  QString cause = Text(23902).replace(QStringLiteral("%s"), QStringLiteral("/dev/ttyUSB0"));
-  CMessageDlg detailed(Text(10903), Text(11903) + QStringLiteral("\n\n") + cause, kToneError,
-                       kButtonsOk, &window_);
+  QString cause = Text(StringId::kPortNoPermission)
+                      .replace(QStringLiteral("%s"), QStringLiteral("/dev/ttyUSB0"));
+  CMessageDlg detailed(Text(MessageId::kDeviceNotFound),
+                       ExplanationText(MessageId::kDeviceNotFound) + QStringLiteral("\n\n") + cause,
+                       kToneError, kButtonsOk, &window_);
   failures += !Save(detailed, QStringLiteral("message_detail.png"));
   detailed.hide();
 
   CProgressDlg progress(&window_);
-  progress.SetProgress(Text(22088), 50);
+  progress.SetProgress(Text(ProgressTextId::kSearchingDevice), 50);
   failures += !Save(progress, QStringLiteral("progress.png"));
   progress.hide();
 

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <memory>
 
+#include "resources/string_ids.h"
+
 class QInputDialog;
 
 namespace lumo {
@@ -33,10 +35,10 @@ class SimulatorMenu : public QObject {
  private:
   // Asks for the extension (1..4, the active one proposed); -1 when cancelled.
   int AskExtension();
-  std::unique_ptr<QInputDialog> MakeInputDialog(int labelId);
+  std::unique_ptr<QInputDialog> MakeInputDialog(StringId label);
   bool Run(QInputDialog& dialog);
-  bool AskText(int labelId, QString& text);
-  bool AskNumber(int labelId, int minimum, int maximum, int& value);
+  bool AskText(StringId label, QString& text);
+  bool AskNumber(StringId label, int minimum, int maximum, int& value);
 
   void Ring();
   void CallWaiting();

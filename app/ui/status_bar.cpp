@@ -9,9 +9,6 @@
 namespace lumo {
 
 namespace {
-constexpr int kReadyText = 22190;
-constexpr int kClockOddSecond = 21001;
-constexpr int kClockEvenSecond = 21002;
 constexpr int kTimerPeriodMs = 1000;
 
 QLabel* MakePart(QWidget* parent, const char* name) {
@@ -46,7 +43,7 @@ void StatusBar::ShowMessage(const QString& text) {
   message_->setText(text);
 }
 void StatusBar::ShowReady() {
-  message_->setText(Text(kReadyText));
+  message_->setText(Text(StringId::kStatusBarReady));
 }
 QString StatusBar::MessageText() const {
   return message_->text();
@@ -56,7 +53,8 @@ QString StatusBar::ClockText() const {
 }
 
 QString StatusBar::ClockTextFor(const std::tm& local) {
-  std::string format = LoadString(local.tm_sec % 2 ? kClockOddSecond : kClockEvenSecond);
+  std::string format =
+      LoadString(local.tm_sec % 2 ? StringId::kClockOddSecond : StringId::kClockEvenSecond);
   char buffer[64];
   std::size_t length = std::strftime(buffer, sizeof buffer, format.c_str(), &local);
   return QString::fromUtf8(buffer, static_cast<int>(length));

@@ -10,6 +10,10 @@
 namespace lumo {
 namespace {
 
+std::string Numbered(int id) {
+  return StringTable::Instance().Get(id);
+}
+
 // Every message has its explanation at id + 1000 (messages.txt lists them all).
 TEST(AppStrings, EveryMessageHasAnExplanation) {
   std::ifstream messages(LUMO_SOURCE_DIR "/resources/strings/messages.txt");
@@ -23,7 +27,7 @@ TEST(AppStrings, EveryMessageHasAnExplanation) {
     int id = std::stoi(match[1]);
     if (id < 10000 || id > 10999) continue;
     ++count;
-    EXPECT_FALSE(LoadString(id + 1000).empty()) << "no explanation for " << id;
+    EXPECT_FALSE(StringTable::Instance().Get(id + 1000).empty()) << "no explanation for " << id;
   }
   EXPECT_GT(count, 50);
 }
@@ -35,21 +39,22 @@ TEST(AppStrings, TooltipsStatusHelpAndMenuHelpOfTheMainWindow) {
   const int controls[] = {1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020,
                           1021, 1022, 1029, 1030, 1031, 1033, 1034, 1035, 1036};
   for (int id : controls) {
-    EXPECT_FALSE(LoadString(id + 18000).empty()) << id;
-    EXPECT_FALSE(LoadString(id + 17000).empty()) << id;
+    EXPECT_FALSE(Numbered(id + 18000).empty()) << id;
+    EXPECT_FALSE(Numbered(id + 17000).empty()) << id;
   }
   for (int k : {41, 42, 43}) {
-    EXPECT_FALSE(LoadString(19000 + k).empty()) << k;
-    EXPECT_FALSE(LoadString(18000 + k).empty()) << k;
+    EXPECT_FALSE(Numbered(19000 + k).empty()) << k;
+    EXPECT_FALSE(Numbered(18000 + k).empty()) << k;
   }
   const int commands[] = {40000, 40001, 40002, 40021, 40022, 40050, 40051, 40052, 40053,
                           40055, 40056, 40057, 40058, 40059, 40060, 40080, 40081};
-  for (int id : commands) EXPECT_FALSE(LoadString(id).empty()) << id;
-  EXPECT_EQ(LoadString(19029), "Marcar");
-  EXPECT_EQ(LoadString(18029),
+  for (int id : commands) EXPECT_FALSE(Numbered(id).empty()) << id;
+  EXPECT_EQ(LoadString(StringId::kTipDial), "Marcar");
+  EXPECT_EQ(LoadString(StringId::kStatusHelpDial),
             "Selecciona el número de llamada en el campo situado sobre la extensión interna "
             "activa.");
-  EXPECT_NE(LoadString(11005).find("800 × 600"), std::string::npos);
+  EXPECT_NE(LoadExplanation(MessageId::kResolutionNotSupported).find("800 × 600"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_F(MainObjectsTest, WithoutADeviceTheSearchAsksAgainThenReportsDeviceNotFoun
   auto messages = ui_.Messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].id, 10003);
-  EXPECT_EQ(messages[1].text, LoadString(10903));
+  EXPECT_EQ(messages[1].text, LoadString(MessageId::kDeviceNotFound));
   EXPECT_EQ(messages[1].tone, kToneError);
   EXPECT_EQ(messages[1].buttons, kButtonsOk);
   EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
@@ -197,7 +197,7 @@ TEST_F(MainObjectsTest, ExitStoresActiveSlotWindowRectAndTheKeptReportInTheRegis
   auto lines = again.StatusReport()->Snapshot();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].message, "Llamada");
-  EXPECT_EQ(lines[2].message, LoadString(22191));
+  EXPECT_EQ(lines[2].message, LoadString(StringId::kWelcomeLine));
 }
 
 // A registry file the program could not read completely is said in the status
@@ -213,10 +213,10 @@ TEST_F(MainObjectsTest, ADamagedRegistryFileIsNotedAfterTheWelcomeLine) {
   objects.LoadKeptStatusReportAndWelcome();
   auto lines = objects.StatusReport()->Snapshot();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].message, LoadString(22191));
+  EXPECT_EQ(lines[0].message, LoadString(StringId::kWelcomeLine));
   EXPECT_NE(lines[1].message.find((dir_ / "registry.reg").string()), std::string::npos)
       << lines[1].message;
-  EXPECT_NE(lines[1].message.find(LoadString(22304)), std::string::npos);
+  EXPECT_NE(lines[1].message.find(LoadString(StringId::kRegistryKeptAsBad)), std::string::npos);
   EXPECT_EQ(lines[1].extension, "");
 }
 

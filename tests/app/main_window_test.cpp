@@ -61,8 +61,8 @@ class MainWindowTest : public ::testing::Test {
       std::lock_guard lock(mutex_);
       // A message shown with its texts (10903 with the port's detail) counts
       // by its short text.
-      int id = dialog.StringId();
-      if (id < 0 && dialog.ShortText() == Text(10903)) id = 10903;
+      int id = dialog.Id();
+      if (id < 0 && dialog.ShortText() == Text(MessageId::kDeviceNotFound)) id = 10903;
       messages_.push_back(id);
       explanations_.push_back(dialog.findChild<QLabel*>("1702")->text());
       return id == 10003 ? kResultNo : kResultOk;
@@ -147,17 +147,17 @@ TEST_F(MainWindowTest, WithoutADeviceTheStartReports10903AndTheWindowStaysUsable
   OpenWindow();
   EXPECT_EQ(Messages(), (std::vector<int>{10003, 10903}));
   // The explanation names why the configured port gave nothing.
-  EXPECT_TRUE(explanations_.back().startsWith(Text(11903)));
+  EXPECT_TRUE(explanations_.back().startsWith(ExplanationText(MessageId::kDeviceNotFound)));
   EXPECT_TRUE(explanations_.back().contains(QStringLiteral("COM2"))) << ToStd(explanations_.back());
   EXPECT_EQ(dialogs_.ProgressWindow(), nullptr);
   EXPECT_TRUE(window_->isVisible());
-  EXPECT_EQ(window_->windowTitle(), Text(30601));
+  EXPECT_EQ(window_->windowTitle(), Text(StringId::kProgramTitle));
   auto lines = ReportLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].message, ToStd(Text(22191)));
+  EXPECT_EQ(lines[0].message, ToStd(Text(StringId::kWelcomeLine)));
   EXPECT_TRUE(window_->Control<QTreeWidget>(1022)->isEnabled());
   EXPECT_TRUE(window_->Control<QPushButton>(1033)->isEnabled());
-  EXPECT_EQ(StatusText(), Text(22190));
+  EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
   EXPECT_TRUE(window_->Control<QPushButton>(1029)->hasFocus() ||
               QApplication::focusWidget() == nullptr);
 }
@@ -253,19 +253,19 @@ TEST_F(MainWindowTest, TooltipsAndStatusBarHelpFollowTheFlag) {
     QWidget* settingsButton = window_->ToolBar()->findChild<QWidget*>("tool40000");
     ASSERT_NE(settingsButton, nullptr);
     if (flags) {
-      EXPECT_EQ(QToolTip::text(), Text(19029));
-      EXPECT_EQ(StatusText(), Text(18029));
+      EXPECT_EQ(QToolTip::text(), Text(StringId::kTipDial));
+      EXPECT_EQ(StatusText(), Text(StringId::kStatusHelpDial));
       Hover(settingsButton);
-      EXPECT_EQ(QToolTip::text(), Text(19043));
-      EXPECT_EQ(StatusText(), Text(18043));
+      EXPECT_EQ(QToolTip::text(), Text(StringId::kToolTipSettings));
+      EXPECT_EQ(StatusText(), Text(StringId::kToolStatusHelpSettings));
       QEvent leave(QEvent::Leave);
       QCoreApplication::sendEvent(settingsButton, &leave);
-      EXPECT_EQ(StatusText(), Text(22190));
+      EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
     } else {
       EXPECT_TRUE(QToolTip::text().isEmpty());
-      EXPECT_EQ(StatusText(), Text(22190));
+      EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
       Hover(settingsButton);
-      EXPECT_EQ(StatusText(), Text(22190));
+      EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
     }
     QToolTip::hideText();
     window_.reset();
@@ -285,14 +285,14 @@ TEST_F(MainWindowTest, ARowCutOffByItsColumnShowsItsFullTextAsTheTip) {
   struct Case {
     int row;
     QString tip;
-  } cases[] = {{1, Text(19031)}, {2, QString::fromStdString(longLine)}};
+  } cases[] = {{1, Text(StringId::kTipStatusReport)}, {2, QString::fromStdString(longLine)}};
   for (const auto& c : cases) {
     QRect cell = view->visualRect(view->model()->index(c.row, 0));
     ASSERT_TRUE(cell.isValid()) << c.row;
     QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
     QCoreApplication::sendEvent(view->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), c.tip) << c.row;
-    EXPECT_EQ(StatusText(), Text(18031));
+    EXPECT_EQ(StatusText(), Text(StringId::kStatusHelpStatusReport));
     QToolTip::hideText();
   }
 }
@@ -310,7 +310,7 @@ TEST(HelpWindowContents, EveryTopicHasATitleAndAPage) {
     EXPECT_FALSE(topics->item(row)->text().isEmpty()) << row;
     EXPECT_FALSE(page->toPlainText().trimmed().isEmpty()) << ToStd(help->CurrentPage());
   }
-  EXPECT_EQ(topics->item(0)->text(), Text(31511));
+  EXPECT_EQ(topics->item(0)->text(), Text(StringId::kHelpContents));
   delete help;
 }
 
@@ -346,11 +346,11 @@ TEST_F(MainWindowTest, MenuHelpAndTheDisplayMenuCheckMark) {
   QAction* clear = window_->Menu().Action(MainMenu::kClearReport);
   QMenu* display = window_->Menu().DisplayMenu();
   emit display->hovered(clear);
-  EXPECT_EQ(StatusText(), Text(40022));
+  EXPECT_EQ(StatusText(), Text(StringId::kMenuHelpClearReport));
   emit display->aboutToShow();
   EXPECT_TRUE(window_->Menu().Action(MainMenu::kStatusBar)->isChecked());
   emit display->aboutToHide();
-  EXPECT_EQ(StatusText(), Text(22190));
+  EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
   EXPECT_FALSE(window_->Menu().Action(MainMenu::kImport)->isEnabled());
   EXPECT_FALSE(window_->Menu().Action(MainMenu::kExport)->isEnabled());
 }
@@ -500,7 +500,8 @@ TEST_F(MainWindowTest, TheSimulatorMenuInjectsACall) {
   // The questions speak Spanish, with the program's own captions.
   ASSERT_FALSE(captions.isEmpty());
   for (const QString& caption : captions) {
-    EXPECT_TRUE(caption == Text(30610) || caption == Text(30611)) << caption.toStdString();
+    EXPECT_TRUE(caption == Text(StringId::kCaptionOk) || caption == Text(StringId::kCaptionCancel))
+        << caption.toStdString();
   }
   // Groups: the call events, the call that ends with charges, the extension's plug.
   QStringList layout;
@@ -555,8 +556,8 @@ TEST_F(MainWindowTest, HiddenCreditsCountInGzz) {
   click(Qt::ControlModifier | Qt::ShiftModifier, corner);
   EXPECT_EQ(window_->Objects().Settings().Gzz, 0u);
   ASSERT_EQ(shown.size(), 6);
-  EXPECT_EQ(shown[0], Text(31501));
-  EXPECT_EQ(shown[5], Text(31502));
+  EXPECT_EQ(shown[0], Text(StringId::kCreditsFirst));
+  EXPECT_EQ(shown[5], Text(StringId::kCreditsSecond));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST(MessageDialog, TextsComeFromTheIdAndTheExplanationFromIdPlus1000) {
   EXPECT_EQ(dialog.ShortText(), "Equipo telefónico no encontrado.");
   auto* explanation = dialog.findChild<QLabel*>("1702");
   ASSERT_NE(explanation, nullptr);
-  EXPECT_EQ(explanation->text(), Text(11903));
+  EXPECT_EQ(explanation->text(), ExplanationText(MessageId::kDeviceNotFound));
   EXPECT_FALSE(explanation->text().isEmpty());
 
   CMessageDlg given(QStringLiteral("Texto"), QStringLiteral("Detalle"), kToneSuccess, kButtonsOk);
@@ -82,11 +82,12 @@ TEST(MessageDialog, TextsComeFromTheIdAndTheExplanationFromIdPlus1000) {
 // An explanation longer than its box scrolls instead of being cut off.
 TEST(MessageDialog, ALongExplanationScrollsInItsBox) {
   QString longText;
-  for (int i = 0; i < 12; ++i) longText += Text(11903) + QStringLiteral("\n");
+  for (int i = 0; i < 12; ++i)
+    longText += ExplanationText(MessageId::kDeviceNotFound) + QStringLiteral("\n");
   struct Case {
     QString explanation;
     bool scrolls;
-  } cases[] = {{Text(11903), false}, {longText, true}};
+  } cases[] = {{ExplanationText(MessageId::kDeviceNotFound), false}, {longText, true}};
   for (const auto& c : cases) {
     CMessageDlg dialog(QStringLiteral("Texto"), c.explanation, kToneError, kButtonsOk);
     dialog.show();
@@ -108,7 +109,7 @@ TEST(MessageDialog, AMessageFromAnotherThreadIsHeldWhileTheUiThreadWaits) {
   QtUiServices services;
   std::vector<int> shown;
   services.SetMessageHook([&](CMessageDlg& dialog) {
-    shown.push_back(dialog.StringId());
+    shown.push_back(dialog.Id());
     return kResultOk;
   });
   bool waiting = true;

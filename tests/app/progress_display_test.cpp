@@ -26,14 +26,14 @@ TEST_F(ProgressDisplayTest, LaterCallsReuseTheWindowAndOnlyChangeTextAndBar) {
   QPointer<CProgressDlg> first = services_.ProgressWindow();
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->isVisible());
-  EXPECT_EQ(first->windowTitle(), Text(30601));
-  EXPECT_EQ(first->CurrentText(), Text(22088));
+  EXPECT_EQ(first->windowTitle(), Text(StringId::kProgramTitle));
+  EXPECT_EQ(first->CurrentText(), Text(ProgressTextId::kSearchingDevice));
   EXPECT_EQ(first->CurrentPercent(), 20);
   EXPECT_FALSE(first->windowFlags() & Qt::WindowCloseButtonHint);
 
   services_.ShowProgress(22073, 70);
   EXPECT_EQ(services_.ProgressWindow(), first.data());
-  EXPECT_EQ(first->CurrentText(), Text(22073));
+  EXPECT_EQ(first->CurrentText(), Text(ProgressTextId::kConnecting));
   EXPECT_EQ(first->CurrentPercent(), 70);
 }
 
@@ -77,7 +77,7 @@ TEST_F(ProgressDisplayTest, ACallRightAfterEscapeDoesNotReuseTheEndedWindow) {
   ASSERT_TRUE(test::ProcessUntil([&] { return ended.isNull(); }));
   ASSERT_TRUE(next);
   EXPECT_TRUE(next->isVisible());
-  EXPECT_EQ(next->CurrentText(), Text(22073));
+  EXPECT_EQ(next->CurrentText(), Text(ProgressTextId::kConnecting));
 }
 
 }  // namespace

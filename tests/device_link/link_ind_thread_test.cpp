@@ -68,7 +68,7 @@ TEST_P(LampRuleTest, SetsTheLampAndTellsTheMainWindow) {
   auto lines = ui_.StatusLines();
   ASSERT_EQ(lines.size(), c.offHookLine ? 1u : 0u);
   if (c.offHookLine) {
-    EXPECT_EQ(lines[0].text, LoadString(20007));
+    EXPECT_EQ(lines[0].text, LoadString(StringId::kOffHookLine));
     EXPECT_EQ(lines[0].extension, 2);
   }
 }
@@ -93,7 +93,7 @@ TEST_F(IndThreadTest, StatusTextsNeedAnIdAnExtensionAndAText) {
   Settle();
   auto lines = ui_.StatusLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].text, LoadString(20050));
+  EXPECT_EQ(lines[0].text, LoadString(StringId::kDeviceStatusIncomingExternalCall));
   EXPECT_FALSE(lines[0].text.empty());
   EXPECT_EQ(lines[0].extension, 0);
 }

@@ -73,9 +73,9 @@ TEST(ComposeDialString, LongNumbersFitThirtyCharacters) {
 }
 
 TEST(ComposeDialString, MessagesHaveTextsAndExplanations) {
-  for (int id : {10100, 10163}) {
-    EXPECT_FALSE(LoadString(id).empty()) << id;
-    EXPECT_FALSE(LoadString(id + 1000).empty()) << id + 1000;
+  for (MessageId id : {MessageId::kNoNumber, MessageId::kInvalidNumber}) {
+    EXPECT_FALSE(LoadString(id).empty()) << ToInt(id);
+    EXPECT_FALSE(LoadExplanation(id).empty()) << ToInt(id);
   }
 }
 
