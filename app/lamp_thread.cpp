@@ -75,13 +75,13 @@ void CLampThread::Visit(int extension, LampMemory& lamp) {
   int state = stateOf_(extension);
   if (state == kStateAbsent) {
     if (lamp.present) {
-      PostWindowMessage(kMsgExtensionPresence, extension, std::string("255"));
+      PostWindowMessage(WindowMessage::kExtensionPresence, extension, std::string("255"));
       lamp.present = false;
     }
     return;  // the last state shown is kept on purpose
   }
   if (!lamp.present) {
-    PostWindowMessage(kMsgExtensionPresence, extension, std::string("0"));
+    PostWindowMessage(WindowMessage::kExtensionPresence, extension, std::string("0"));
     lamp.present = true;
   }
   LampIcons icons = IconsFor(state);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "capi/capi_transparent_link.h"
+#include "device_link/self_test_message.h"
 #include "device_link/serial_port.h"
 #include "device_link/transparent_channel.h"
 #include "dialing/dial_string.h"
@@ -19,32 +20,18 @@ namespace {
 
 constexpr unsigned kBaudRate = 19200;
 constexpr unsigned kHandshake = 1;
-constexpr int kProgressSearching = 22088;
-constexpr int kProgressConnecting = 22073;
-constexpr int kProgressSpeedDials = 22095;
 constexpr std::chrono::milliseconds kWaitAfterOpen{2000};
 
-struct SelfTestRow {
-  int code;
-  int message;
-};
-
-// Code 3 has no message but ends the search like every other fault.
-constexpr SelfTestRow kSelfTestMessages[] = {
-    {1, 10450}, {2, 10451}, {4, 10452}, {5, 10453},  {6, 10454},
-    {7, 10455}, {8, 10456}, {9, 10458}, {10, 10457},
-};
-
-// Shows message 10903; a port failure that names its cause (a device without
-// permission, a missing mapping) adds that to the explanation.
+// Shows MessageId::kDeviceNotFound; a port failure that names its cause (a
+// device without permission, a missing mapping) adds that to the explanation.
 void ShowDeviceNotFound(const CPortException& exception) {
   if (exception.Detail().empty()) {
-    ShowMessage(10903, kToneError, kButtonsOk);
+    ShowMessage(MessageId::kDeviceNotFound, Tone::kError, ButtonSet::kOk);
     return;
   }
   ShowMessageText(LoadString(MessageId::kDeviceNotFound),
                   LoadExplanation(MessageId::kDeviceNotFound) + "\n\n" + exception.Detail(),
-                  kToneError, kButtonsOk);
+                  Tone::kError, ButtonSet::kOk);
 }
 
 }  // namespace
@@ -100,7 +87,7 @@ std::string MainObjects::LocalPath(const std::string& settingsPath) const {
 
 bool MainObjects::OpenAddressBook() {
   bool opened = addresses_->Open(LocalPath(settings_->AddressFile));
-  if (!opened) ShowMessage(10152, kToneError, kButtonsOk);
+  if (!opened) ShowMessage(MessageId::kAddressBookNotOpened, Tone::kError, ButtonSet::kOk);
   addresses_->SetAreaCode(settings_->StdDialling);
   return opened;
 }
@@ -118,7 +105,7 @@ void MainObjects::CreateStatusReport() {
 
 void MainObjects::OpenChargeTable() {
   if (!charges_->Open(LocalPath(settings_->ChargeFile))) {
-    ShowMessage(10500, kToneError, kButtonsOk);
+    ShowMessage(MessageId::kChargeFileNotOpened, Tone::kError, ButtonSet::kOk);
   }
   charges_->SetUnitPrice(settings_->ChargeUnit);
   // Reported calls go to the table (a closed one counts them as missing).
@@ -138,8 +125,8 @@ void MainObjects::LoadKeptStatusReportAndWelcome() {
   if (!registryNote.empty()) statusReport_->AddEntry(registryNote, -1);
 }
 
-bool MainObjects::FailSearch(int messageId, int tone) {
-  if (messageId) ShowMessage(messageId, tone, kButtonsOk);
+bool MainObjects::FailSearch(MessageId message, Tone tone) {
+  ShowMessage(message, tone, ButtonSet::kOk);
   ShowProgress(kProgressClose, 100);
   return false;
 }
@@ -162,16 +149,16 @@ bool MainObjects::OpenLink() {
 bool MainObjects::LeaveCapiMode() {
   if (link_->LinkMode() <= 3 || !capi_) return true;
   capi_->CloseTransparent();
-  if (link_->LinkMode() > 3) return FailSearch(10402, kToneError);
+  if (link_->LinkMode() > 3) return FailSearch(MessageId::kCapiNotDisconnected, Tone::kError);
   capi_->Shutdown();
-  if (link_->LinkMode() > 0) return FailSearch(10402, kToneError);
+  if (link_->LinkMode() > 0) return FailSearch(MessageId::kCapiNotDisconnected, Tone::kError);
   return true;
 }
 
 bool MainObjects::FindAndOpenSerialPort() {
   if (link_->Serial().IsOpen()) return true;
   unsigned port = link_->Port();
-  if (!link_->SearchDevice(port)) return FailSearch(10903, kToneError);
+  if (!link_->SearchDevice(port)) return FailSearch(MessageId::kDeviceNotFound, Tone::kError);
   link_->SetPort(port);
   try {
     link_->Serial().Open();
@@ -193,32 +180,28 @@ bool MainObjects::IdentifyInto(bool withUpdateType) {
   return true;
 }
 
-int MainObjects::SelfTestMessage(int code) {
-  for (const auto& row : kSelfTestMessages) {
-    if (row.code == code) return row.message;
-  }
-  return 0;
-}
-
 bool MainObjects::CheckSelfTest() {
   int code = 0;
   if (!link_->ReadSelfTest(code)) return true;  // not readable: go on
-  int message = SelfTestMessage(code);
-  if (message) ShowMessage(message, kToneWarning, kButtonsOk);
+  // Code 3 has no message but ends the search like every other fault.
+  if (std::optional<MessageId> message = SelfTestMessage(code)) {
+    ShowMessage(*message, Tone::kWarning, ButtonSet::kOk);
+  }
   if (code == 0) return true;
   ShowProgress(kProgressClose, 100);
   return false;
 }
 
 bool MainObjects::SearchTelephoneSystem() {
-  ShowProgress(kProgressSearching, 20);
+  ShowProgress(ProgressTextId::kSearchingDevice, 20);
   if (!OpenLink()) return false;
-  ShowProgress(kProgressConnecting, 70);
+  ShowProgress(ProgressTextId::kConnecting, 70);
   GetClock().SleepFor(kWaitAfterOpen);
   if (!IdentifyInto(true)) {
     if (!LeaveCapiMode()) return false;
     if (!FindAndOpenSerialPort()) return false;
-    if (!IdentifyInto(false)) return FailSearch(10904, kToneInformation);
+    if (!IdentifyInto(false))
+      return FailSearch(MessageId::kDeviceNotRecognised, Tone::kInformation);
   }
   if (!CheckSelfTest()) return false;
   link_->SetGroupCallDigits(GroupCallCode(settings_->Controller));
@@ -227,7 +210,7 @@ bool MainObjects::SearchTelephoneSystem() {
 }
 
 bool MainObjects::ReadSpeedDials(const std::function<void()>& fillList) {
-  ShowProgress(kProgressSpeedDials, 50);
+  ShowProgress(ProgressTextId::kReadingSpeedDials, 50);
   SpeedDialList list;
   bool ok = link_->ReadSpeedDials(list);
   if (ok) speedDials_->TakeFromDevice(list.numbers);

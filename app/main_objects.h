@@ -11,8 +11,10 @@
 #include "device_link/device_link.h"
 #include "platform/registry/registry_file.h"
 #include "records/charge_table.h"
+#include "resources/string_ids.h"
 #include "settings/drive_mapping.h"
 #include "settings/settings.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 
@@ -68,14 +70,16 @@ class MainObjects {
   std::string LocalPath(const std::string& settingsPath) const;
 
   // --- Dialog initialisation ------------------------------------------------
-  // Opens `AddressFile`; on failure shows message 10152 and returns false
+  // Opens `AddressFile`; on failure shows MessageId::kAddressBookNotOpened and
+  // returns false
   // (the window then runs the open-file command). Then the table takes
   // `StdDialling` as the area code of its number search.
   bool OpenAddressBook();
   void LoadSpeedDialFile();
   void CreateStatusReport();
   // The charge table is not built yet: this is where it opens `ChargeFile`
-  // (failure: message 10500) and takes its unit price from `ChargeUnit`.
+  // (failure: MessageId::kChargeFileNotOpened) and takes its unit price from
+  // `ChargeUnit`.
   void OpenChargeTable();
   // With bit 0x20 of Flags the stored report is loaded; then the welcome line,
   // and a note when the registry file could not be read completely.
@@ -84,7 +88,7 @@ class MainObjects {
   // Version, VersionDate, Controller, UpdateType), read its self-test and set
   // the group-call digits. false: the program goes on without the device.
   bool SearchTelephoneSystem();
-  // Progress 22095, the speed dials from the device into the directory, then
+  // Progress kReadingSpeedDials, the speed dials from the device into the directory, then
   // fillList (the address list shows them), then the progress closes.
   bool ReadSpeedDials(const std::function<void()>& fillList = {});
 
@@ -97,16 +101,13 @@ class MainObjects {
   // dial file. Safe to call twice.
   void CloseAll();
 
-  // The message of a self-test code (0 when the code has none).
-  static int SelfTestMessage(int code);
-
  private:
   bool OpenLink();
   bool LeaveCapiMode();
   bool FindAndOpenSerialPort();
   bool IdentifyInto(bool withUpdateType);
   bool CheckSelfTest();
-  bool FailSearch(int messageId, int tone);
+  bool FailSearch(MessageId message, Tone tone);
   void SaveKeptStatusReport();
 
   RegistryFile registry_;

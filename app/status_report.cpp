@@ -17,8 +17,6 @@ namespace lumo {
 
 namespace {
 
-constexpr int kProgressLoadingReport = 22192;
-
 std::string FormatNow(const char* format) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -188,7 +186,7 @@ bool CStatusReport::Save(const std::string& path) const {
 
   bool ok = WriteText(file, std::to_string(entries.size()) + "\n");
   for (std::size_t i = 0; ok && i < entries.size(); ++i) {
-    ShowProgress(kProgressLoadingReport, Percent(i, entries.size()));
+    ShowProgress(ProgressTextId::kLoadingStatusReport, Percent(i, entries.size()));
     const StatusEntry& e = entries[i];
     ok = WriteText(file, e.message + "\t" + e.extension + "\t" + e.date + "\t" + e.time + "\n");
   }
@@ -202,7 +200,7 @@ bool CStatusReport::Save(const std::string& path) const {
 }
 
 bool CStatusReport::Load(const std::string& path) {
-  ShowProgress(kProgressLoadingReport, 0);
+  ShowProgress(ProgressTextId::kLoadingStatusReport, 0);
   // The progress window stays open; the start-up's next progress reuses it.
   std::FILE* file = OpenRegularFile(path);
   if (!file) return false;
@@ -222,7 +220,7 @@ bool CStatusReport::Load(const std::string& path) {
 bool CStatusReport::LoadLines(std::FILE* file, std::size_t expected) {
   std::string line;
   for (std::size_t i = 0;; ++i) {
-    ShowProgress(kProgressLoadingReport, Percent(i, expected));
+    ShowProgress(ProgressTextId::kLoadingStatusReport, Percent(i, expected));
     if (!ReadLine(file, line)) break;
     if (line.empty()) continue;  // a blank line holds no entry
     Append(SplitLine(ToUtf8(line, CodePage::Cp1252)));

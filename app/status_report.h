@@ -44,7 +44,7 @@ class CStatusReport : public StatusReportSink {
   void AddEntry(const std::string& text, int extension, int unused = 0) override;
   void Clear();
 
-  // Both return success; neither shows a message. Progress text 22192.
+  // Both return success; neither shows a message; both show their progress.
   bool Save(const std::string& path) const;
   bool Load(const std::string& path);
 

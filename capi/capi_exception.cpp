@@ -17,7 +17,7 @@ void CCapiException::ReportError() const {
   StringId text = StringId::kCapiUnexpectedError;
   if (code_ == kAbortSignalFailed) text = StringId::kCapiAbortSignalFailed;
   if (code_ == kAutoDisableFailed) text = StringId::kCapiAutoDisableFailed;
-  ShowMessageText(LoadString(text), std::string(), kToneError, kButtonsOk);
+  ShowMessageText(LoadString(text), std::string(), Tone::kError, ButtonSet::kOk);
 }
 
 }  // namespace lumo

@@ -16,27 +16,23 @@ namespace lumo {
 namespace {
 
 constexpr int kCapiTransparentMode = 5;
-constexpr int kSearchingProgress = 22088;  // "... está buscando el dispositivo telefónico."
 constexpr Clock::Duration kIndicationStartPause{100};
 
 struct LinkErrorMessage {
   int result;
-  int message;
-  int tone;
+  MessageId message;
+  Tone tone;
   bool counts;  // whether ShowLinkError reports that it showed a message
 };
 
 constexpr std::array<LinkErrorMessage, 6> kLinkErrorMessages = {{
-    {DeviceLink::kNoReply, 10901, kToneError, true},  // "El equipo telefónico no responde."
-    {1, 10103, kToneError, true},                     // "No es posible la conexión."
-    {2, 10950, kToneError, true},                     // "Error interno en el programa ..."
-    {3, 10101, kToneWarning, true},                   // "Extensión interna ocupada."
-    {4, 10900, kToneError, true},                     // "Problema de transmisión."
-    {255, 10905, kToneInformation, false},            // "Servicio no disponible."
+    {DeviceLink::kNoReply, MessageId::kNoReply, Tone::kError, true},
+    {1, MessageId::kNoConnectionPossible, Tone::kError, true},
+    {2, MessageId::kInternalError, Tone::kError, true},
+    {3, MessageId::kExtensionBusy, Tone::kWarning, true},
+    {4, MessageId::kTransmissionProblem, Tone::kError, true},
+    {255, MessageId::kServiceUnavailable, Tone::kInformation, false},
 }};
-
-constexpr int kDeviceNotFoundMessage = 10903;  // "Equipo telefónico no encontrado."
-constexpr int kTransmissionMessage = 10900;    // "Problema de transmisión."
 
 void CloseQuietly(Transport& port) {
   if (!port.IsOpen()) return;
@@ -90,7 +86,7 @@ void DeviceLink::Open(bool showProgress) {
     throw CPortException(CPortException::kOpenFailed, searchFailure_->LastError(),
                          searchFailure_->Detail());
   }
-  if (showProgress) ShowProgress(kSearchingProgress, 70);
+  if (showProgress) ShowProgress(ProgressTextId::kSearchingDevice, 70);
   serial_->SetPort(port);
   serial_->Open();
 }
@@ -104,7 +100,7 @@ void DeviceLink::OpenThroughCapi(bool showProgress, bool& transparentOpen) {
     transparentOpen = false;
   }
   if (transparentOpen) return;
-  if (showProgress) ShowProgress(kSearchingProgress, 50);
+  if (showProgress) ShowProgress(ProgressTextId::kSearchingDevice, 50);
   CloseQuietly(*pipe_);
   channel_->Shutdown();
   if (channel_->LinkMode() > 0) {
@@ -258,7 +254,7 @@ void DeviceLink::Acknowledge(std::uint8_t code, std::uint8_t status) {
 bool DeviceLink::ShowLinkError(int result) {
   for (const LinkErrorMessage& entry : kLinkErrorMessages) {
     if (entry.result != result) continue;
-    ShowMessage(entry.message, entry.tone, kButtonsOk);
+    ShowMessage(entry.message, entry.tone, ButtonSet::kOk);
     return entry.counts;
   }
   return false;
@@ -267,9 +263,9 @@ bool DeviceLink::ShowLinkError(int result) {
 void DeviceLink::HandlePortException(const CPortException& exception) {
   Trace("Port exception %d (error %d).\n", exception.Code(), exception.LastError());
   if (exception.Code() == CPortException::kNotOpen) {
-    ShowMessage(kDeviceNotFoundMessage, kToneError, kButtonsOk);
+    ShowMessage(MessageId::kDeviceNotFound, Tone::kError, ButtonSet::kOk);
   } else if (exception.Code() == CPortException::kCapiSendFailed) {
-    ShowMessage(kTransmissionMessage, kToneInformation, kButtonsOk);
+    ShowMessage(MessageId::kTransmissionProblem, Tone::kInformation, ButtonSet::kOk);
   }
 }
 

@@ -106,7 +106,8 @@ class DeviceLink : public TransportClient {
   // Shows the message of a request result; true when one was shown (255
   // shows one but gives false).
   bool ShowLinkError(int result);
-  // Shows 10903 for code 2 and 10900 for code 514; nothing for other codes.
+  // Shows MessageId::kDeviceNotFound for code 2 and kTransmissionProblem for
+  // code 514; nothing for other codes.
   void HandlePortException(const CPortException& exception);
 
   // TransportClient: the frame decoder and the reply router (reader thread).
@@ -163,8 +164,8 @@ class DeviceLink : public TransportClient {
 
   // --- Device search ----------------------------------------------------------
   // Tries port, then COM1..COM8, asking each for the identification; asks
-  // 10003 when none answered. On success port names the device's port; the
-  // link's own port number is left as it was.
+  // MessageId::kSearchAgain when none answered. On success port names the
+  // device's port; the link's own port number is left as it was.
   bool SearchDevice(unsigned& port, IdentificationInfo* info = nullptr);
 
   // --- Indication -------------------------------------------------------------

@@ -48,8 +48,6 @@ enum Command : std::uint8_t {
   kSendUpdateBlock = 0x91,
 };
 
-constexpr int kOwnExtensionMessage = 10102;   // "Está seleccionando su propia extensión interna."
-constexpr int kInvalidNumberMessage = 10163;  // "Número de llamada no válido."
 constexpr std::uint8_t kLoopBackTest = 0x61;
 constexpr std::uint8_t kResetAndReconnectMode = 3;
 
@@ -388,13 +386,13 @@ bool DeviceLink::Dial(int extension, const std::string& number) {
     return false;
   }
   if (number.size() == 1 && number[0] == static_cast<char>('1' + extension)) {
-    ShowMessage(kOwnExtensionMessage, kToneWarning, kButtonsOk);
+    ShowMessage(MessageId::kOwnExtension, Tone::kWarning, ButtonSet::kOk);
     return false;
   }
   std::size_t length = DeviceTextLength(number);
   // A number the field cannot hold would be dialled cut short: a wrong number.
   if (length > kLongNumberField) {
-    ShowMessage(kInvalidNumberMessage, kToneWarning, kButtonsOk);
+    ShowMessage(MessageId::kInvalidNumber, Tone::kWarning, ButtonSet::kOk);
     return false;
   }
   std::size_t field = length <= kShortNumberField ? kShortNumberField : kLongNumberField;

@@ -13,7 +13,6 @@ namespace {
 constexpr unsigned kFirstSearchedPort = 1;
 constexpr unsigned kLastSearchedPort = 8;
 constexpr Clock::Duration kPortSettlePause{500};
-constexpr int kSearchAgainQuestion = 10003;  // "¿Volver a buscar equipo telefónico?"
 
 // Missing devices and unassigned numbers: the normal case for most ports.
 bool IsMissingDevice(int error) {
@@ -71,7 +70,8 @@ bool DeviceLink::SearchDevice(unsigned& port, IdentificationInfo* info) {
         return true;
       }
     }
-    if (ShowMessage(kSearchAgainQuestion, kToneQuestion, kButtonsYesNo) != kResultYes) {
+    if (ShowMessage(MessageId::kSearchAgain, Tone::kQuestion, ButtonSet::kYesNo) !=
+        MessageResult::kYes) {
       serial_->SetPort(remembered);
       return false;
     }

@@ -219,13 +219,13 @@ void CIndThread::OnExtensionState(int extension, const ExtensionRecord& record) 
       AddStatusEntry(LoadString(StringId::kOffHookLine), extension);
       break;
     case Action::kCallWithName:
-      PostWindowMessage(kMsgCallStateChanged, extension, record.name);
+      PostWindowMessage(WindowMessage::kCallStateChanged, extension, record.name);
       break;
     case Action::kCallEnded:
-      PostWindowMessage(kMsgCallStateChanged, extension, std::nullopt);
+      PostWindowMessage(WindowMessage::kCallStateChanged, extension, std::nullopt);
       break;
     case Action::kPartnerAnswered:
-      PostWindowMessage(kMsgPartnerAnswered, extension, record.name);
+      PostWindowMessage(WindowMessage::kPartnerAnswered, extension, record.name);
       break;
   }
 }
@@ -255,7 +255,7 @@ void CIndThread::OnChargeRecord(const ReportedCharge& charge) {
     }
     chargeSink_->OnChargeRecord(charge);
   }
-  PostWindowMessage(kMsgChargeRecordAdded, 0);
+  PostWindowMessage(WindowMessage::kChargeRecordAdded, 0);
 }
 
 void CIndThread::OnDiversionEntry(const DiversionRecord& record) {
@@ -269,7 +269,7 @@ void CIndThread::OnDiversionEntry(const DiversionRecord& record) {
 void CIndThread::OnCallWaitingState(int extension, const std::optional<std::string>& name) {
   if (!ValidExtension(extension)) return;
   SetLamp(extension, name ? kLampCallWaiting : kLampOffHook);
-  PostWindowMessage(kMsgCallWaiting, extension, name);
+  PostWindowMessage(WindowMessage::kCallWaiting, extension, name);
 }
 
 }  // namespace lumo

@@ -9,8 +9,6 @@ namespace lumo {
 
 namespace {
 
-constexpr int kMessageNoNumber = 10100;
-constexpr int kMessageInvalidNumber = 10163;
 constexpr char kLineAccess = '0';
 
 bool IsDigit(char c) {
@@ -44,12 +42,12 @@ std::optional<std::string> ComposeDialString(const std::string& typedText,
                                              const std::string& internationalPrefix) {
   const std::string number = FilterNumber(typedText, kFilterDialing, internationalPrefix);
   if (number.empty()) {
-    ShowMessage(kMessageNoNumber, kToneWarning, kButtonsOk);
+    ShowMessage(MessageId::kNoNumber, Tone::kWarning, ButtonSet::kOk);
     return std::nullopt;
   }
   if (number.size() == 1) {
     if (IsInternalOrGroupCall(LeadingValue(number))) return number;
-    ShowMessage(kMessageInvalidNumber, kToneWarning, kButtonsOk);
+    ShowMessage(MessageId::kInvalidNumber, Tone::kWarning, ButtonSet::kOk);
     return std::nullopt;
   }
   if (number.size() == 2 && IsSpeedDialCode(LeadingValue(number))) return number;

@@ -11,8 +11,8 @@ inline constexpr std::size_t kMaxDialStringLength = 30;
 // Turns the text of the number field into the dial string for the active extension:
 // single-digit internal numbers (1..4) and the group call (9) as they are, the speed
 // dial codes 50..89 as they are, every other number with the line-access digit "0" in
-// front. Shows message 10100 (nothing to dial) or 10163 (invalid single character) and
-// returns nothing when there is nothing to send. The main window passes the result to
+// front. Shows MessageId::kNoNumber (nothing to dial) or kInvalidNumber (invalid single character)
+// and returns nothing when there is nothing to send. The main window passes the result to
 // DeviceLink::Dial together with the active extension.
 std::optional<std::string> ComposeDialString(const std::string& typedText);
 // The same with an explicit international prefix for a leading '+'.

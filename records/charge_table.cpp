@@ -309,12 +309,12 @@ std::vector<long> ChargeTable::ChronologicalOrder() {
         table_->Go(r) == db::kOk ? ParseChargeDate(date_->Bytes()) : 0;
     // The window is told only when the percentage changes, not once per record.
     const int percent = static_cast<int>(r * 100 / n);
-    if (percent != shown) ShowProgress(kSortProgressText, shown = percent);
+    if (percent != shown) ShowProgress(ProgressTextId::kSortingCharges, shown = percent);
   }
   table_->GoBookmark(walk);
   context_.SetErrorCode(0);
   std::vector<long> order = ChronologicalPermutation(
-      times, [](int percent) { ShowProgress(kSortProgressText, percent); });
+      times, [](int percent) { ShowProgress(ProgressTextId::kSortingCharges, percent); });
   ShowProgress(kProgressClose, 0);
   return order;
 }

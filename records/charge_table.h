@@ -25,8 +25,6 @@ class ChargeTable : public ChargeRecordSink {
  public:
   static constexpr int kExtensionCount = 4;
   static constexpr const char* kTagName = "T_DATE";
-  // Progress text of ChronologicalOrder.
-  static constexpr int kSortProgressText = 30792;
 
   ChargeTable();
   ~ChargeTable() override;
@@ -78,7 +76,7 @@ class ChargeTable : public ChargeRecordSink {
   double Amount(std::int64_t units) const;
 
   // Record numbers 1..n by start time, exactly as the charge list's selection
-  // procedure orders them (see ChronologicalPermutation), with progress 30792.
+  // procedure orders them (see ChronologicalPermutation), with its progress shown.
   std::vector<long> ChronologicalOrder();
 
  private:

@@ -4,13 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "capi/capi_library.h"
 #include "capi/capi_transparent_link.h"
+#include "device_link/self_test_message.h"
 #include "platform/serial/com_port_map.h"
 #include "resources/string_table.h"
 #include "tools/device_message_formatter.h"
@@ -31,13 +32,6 @@ std::string Values(const ExtensionValues& values) {
   for (std::size_t e = 0; e < values.size(); ++e)
     text += (e ? " " : "") + std::to_string(values[e]);
   return text;
-}
-
-// The hardware fault a self-test code stands for (0: none).
-int SelfTestMessage(int code) {
-  constexpr std::array<int, 11> kMessages = {0,     10450, 10451, 0,     10452, 10453,
-                                             10454, 10455, 10456, 10458, 10457};
-  return code >= 0 && code < static_cast<int>(kMessages.size()) ? kMessages[code] : 0;
 }
 
 bool ParseNumber(const std::string& text, int& value) {
@@ -156,7 +150,9 @@ bool CliCommands::SelfTest(DeviceLink& link) {
   if (!link.ReadSelfTest(code)) return false;
   ui_.PrintLine("self-test: " + std::to_string(code));
   if (code == 0) return true;
-  if (int message = SelfTestMessage(code)) ui_.PrintError(StringTable::Instance().Get(message));
+  if (std::optional<MessageId> message = SelfTestMessage(code)) {
+    ui_.PrintError(LoadString(*message));
+  }
   return false;
 }
 

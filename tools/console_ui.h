@@ -24,12 +24,13 @@ class ConsoleUi : public MessageDisplay,
   ConsoleUi(const ConsoleUi&) = delete;
   ConsoleUi& operator=(const ConsoleUi&) = delete;
 
-  int ShowMessage(int id, int tone, int buttons) override;
-  int ShowMessageText(const std::string& text, const std::string& explanation, int tone,
-                      int buttons) override;
-  void ShowProgress(int id, int percent) override;
+  MessageResult ShowMessage(MessageId id, Tone tone, ButtonSet buttons) override;
+  MessageResult ShowMessageText(const std::string& text, const std::string& explanation, Tone tone,
+                                ButtonSet buttons) override;
+  void ShowProgress(ProgressTextId text, int percent) override;
   void AddEntry(const std::string& text, int extension, int unused) override;
-  void PostWindowMessage(int message, int extension, std::optional<std::string> text) override;
+  void PostWindowMessage(WindowMessage message, int extension,
+                         std::optional<std::string> text) override;
 
   void PrintLine(const std::string& line);   // standard output
   void PrintError(const std::string& line);  // standard error
@@ -37,7 +38,7 @@ class ConsoleUi : public MessageDisplay,
   bool MessageShown() const;
 
  private:
-  int Ask(const std::string& text, const std::string& explanation, int buttons);
+  MessageResult Ask(const std::string& text, const std::string& explanation, ButtonSet buttons);
   void Write(std::FILE* stream, const std::string& line);
 
   bool verbose_;

@@ -3,31 +3,30 @@
 namespace lumo {
 
 // Tones of the message dialog (the colour of the short text).
-enum Tone : int {
-  kToneSuccess = 37,
-  kToneError = 38,
-  kToneWarning = 39,
-  kToneInformation = 41,
-  kToneNote = 42,
-  kToneQuestion = 43,
+enum class Tone : int {
+  kSuccess = 37,
+  kError = 38,
+  kWarning = 39,
+  kInformation = 41,
+  kNote = 42,
+  kQuestion = 43,
 };
 
 // Button sets of the message dialog.
-enum ButtonSet : int {
-  kButtonsOk = 0,
-  kButtonsOkCancel = 1,
-  kButtonsYesNo = 4,
+enum class ButtonSet : int {
+  kOk = 0,
+  kOkCancel = 1,
+  kYesNo = 4,
 };
 
-// Results of the message dialog. The close box always gives kResultCancel.
-enum MessageResult : int {
-  kResultOk = 0,
-  kResultCancel = 1,
-  kResultYes = 2,
-  kResultNo = 3,
+// Results of the message dialog. The close box always gives kCancel; callers
+// compare only with the result they expect (a yes/no question is "yes" only
+// for kYes).
+enum class MessageResult : int {
+  kOk = 0,
+  kCancel = 1,
+  kYes = 2,
+  kNo = 3,
 };
-
-// Progress id that closes the progress window.
-inline constexpr int kProgressClose = -1;
 
 }  // namespace lumo

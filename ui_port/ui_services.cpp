@@ -15,26 +15,27 @@ ScopedUiServices::~ScopedUiServices() {
   Ui() = previous_;
 }
 
-int ShowMessage(int id, int tone, int buttons) {
+MessageResult ShowMessage(MessageId id, Tone tone, ButtonSet buttons) {
   MessageDisplay* display = Ui().messages;
-  return display ? display->ShowMessage(id, tone, buttons) : kResultCancel;
+  return display ? display->ShowMessage(id, tone, buttons) : MessageResult::kCancel;
 }
 
-int ShowMessageText(const std::string& text, const std::string& explanation, int tone,
-                    int buttons) {
+MessageResult ShowMessageText(const std::string& text, const std::string& explanation, Tone tone,
+                              ButtonSet buttons) {
   MessageDisplay* display = Ui().messages;
-  return display ? display->ShowMessageText(text, explanation, tone, buttons) : kResultCancel;
+  return display ? display->ShowMessageText(text, explanation, tone, buttons)
+                 : MessageResult::kCancel;
 }
 
-void ShowProgress(int id, int percent) {
-  if (ProgressDisplay* progress = Ui().progress) progress->ShowProgress(id, percent);
+void ShowProgress(ProgressTextId text, int percent) {
+  if (ProgressDisplay* progress = Ui().progress) progress->ShowProgress(text, percent);
 }
 
 void AddStatusEntry(const std::string& text, int extension) {
   if (StatusReportSink* report = Ui().statusReport) report->AddEntry(text, extension, 0);
 }
 
-void PostWindowMessage(int message, int extension, std::optional<std::string> text) {
+void PostWindowMessage(WindowMessage message, int extension, std::optional<std::string> text) {
   if (WindowEvents* events = Ui().windowEvents)
     events->PostWindowMessage(message, extension, std::move(text));
 }

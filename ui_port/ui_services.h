@@ -12,8 +12,9 @@ namespace lumo {
 
 // The program-wide user interface services the core reaches. The desktop
 // program installs its dialogs, the command-line tool prints, tests record.
-// Unset services behave as a silent user: messages return kResultCancel
-// (a yes/no question counts as "no"), everything else is discarded.
+// Unset services behave as a silent user: messages return
+// MessageResult::kCancel (a yes/no question counts as "no"), everything else
+// is discarded.
 struct UiServices {
   MessageDisplay* messages = nullptr;
   ProgressDisplay* progress = nullptr;
@@ -35,10 +36,12 @@ class ScopedUiServices {
   UiServices previous_;
 };
 
-int ShowMessage(int id, int tone, int buttons);
-int ShowMessageText(const std::string& text, const std::string& explanation, int tone, int buttons);
-void ShowProgress(int id, int percent);
+MessageResult ShowMessage(MessageId id, Tone tone, ButtonSet buttons);
+MessageResult ShowMessageText(const std::string& text, const std::string& explanation, Tone tone,
+                              ButtonSet buttons);
+void ShowProgress(ProgressTextId text, int percent);
 void AddStatusEntry(const std::string& text, int extension);
-void PostWindowMessage(int message, int extension, std::optional<std::string> text = std::nullopt);
+void PostWindowMessage(WindowMessage message, int extension,
+                       std::optional<std::string> text = std::nullopt);
 
 }  // namespace lumo

@@ -11,12 +11,6 @@ namespace {
 constexpr char kTypeUsb[] = "KBQ-USB";
 constexpr char kTypePc[] = "KBQ-V2";
 
-// Messages of the check.
-constexpr int kMessageVersionNotNewer = 10054;
-constexpr int kMessageFileNotFound = 10400;
-constexpr int kMessageFileDamaged = 10401;
-constexpr int kMessageIncompatible = 10406;
-
 // "This is no valid update file for ..." naming the connected device.
 std::string NotValidText(const std::string& controller) {
   if (controller == kTypeUsb) return LoadString(StringId::kUpdateNotValidUsb);
@@ -58,22 +52,23 @@ std::unique_ptr<CUpdateFile> CheckUpdateFile(const std::string& path, const Conn
   auto file = std::make_unique<CUpdateFile>(path);
   if (!file->Open()) {
     status(LoadString(StringId::kUpdateNoInformation));
-    ShowMessage(kMessageFileNotFound, kToneWarning, kButtonsOk);
+    ShowMessage(MessageId::kUpdateFileNotFound, Tone::kWarning, ButtonSet::kOk);
     return nullptr;
   }
   if (!file->IsType(device.controller)) {
     status(NotValidText(device.controller));
-    ShowMessage(kMessageIncompatible, kToneWarning, kButtonsOk);
+    ShowMessage(MessageId::kIncompatibleFile, Tone::kWarning, ButtonSet::kOk);
     return nullptr;
   }
   if (file->CompareVersion(device.version) <= 0 &&
-      ShowMessage(kMessageVersionNotNewer, kToneQuestion, kButtonsOkCancel) != kResultOk) {
+      ShowMessage(MessageId::kVersionNotNewer, Tone::kQuestion, ButtonSet::kOkCancel) !=
+          MessageResult::kOk) {
     status(LoadString(StringId::kUpdateCancelled));
     return nullptr;
   }
   if (!file->LoadBlocks()) {
     status(NotValidText(device.controller));
-    ShowMessage(kMessageFileDamaged, kToneError, kButtonsOk);
+    ShowMessage(MessageId::kUpdateFileDamaged, Tone::kError, ButtonSet::kOk);
     return nullptr;
   }
   return file;

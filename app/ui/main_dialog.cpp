@@ -322,8 +322,8 @@ void CMainDlg::SetCommandHandler(int command, std::function<void()> handler) {
   handlers_.insert(command, std::move(handler));
 }
 
-void CMainDlg::SetMessageHandler(int message, MessageHandler handler) {
-  messageHandlers_.insert(message, std::move(handler));
+void CMainDlg::SetMessageHandler(WindowMessage message, MessageHandler handler) {
+  messageHandlers_.insert(static_cast<int>(message), std::move(handler));
 }
 
 bool CMainDlg::RunHandler(int command) {
@@ -412,7 +412,7 @@ void CMainDlg::DialSelectedAddress() {
     if (!objects_->Addresses().Read(data, record)) return;
     number = record[AddressRecord::kTelephone];
     if (number.empty()) {
-      ShowMessage(10104, kToneWarning, kButtonsOk);
+      ShowMessage(MessageId::kAddressWithoutNumber, Tone::kWarning, ButtonSet::kOk);
       return;
     }
   } else {
@@ -431,8 +431,12 @@ void CMainDlg::OnAddressRenamed(qlonglong itemData, const QString& text) {
   if (!objects_->Addresses().Read(recno, record)) return;
   record[AddressRecord::kDesignation] = ToStd(text);
   int result = objects_->Addresses().Write(recno, record);
-  if (result == AddressTable::kDesignationExists) ShowMessage(10161, kToneWarning, kButtonsOk);
-  if (result == AddressTable::kStoreFailed) ShowMessage(10151, kToneError, kButtonsOk);
+  if (result == AddressTable::kDesignationExists) {
+    ShowMessage(MessageId::kAddressExists, Tone::kWarning, ButtonSet::kOk);
+  }
+  if (result == AddressTable::kStoreFailed) {
+    ShowMessage(MessageId::kAddressBookNotSaved, Tone::kError, ButtonSet::kOk);
+  }
   FillAddressList();
 }
 
@@ -488,7 +492,9 @@ void CMainDlg::OnCredits(bool withShift) {
 }
 
 void CMainDlg::OnDisplayChanged(int screenHeight) {
-  if (screenHeight < kMinScreenHeight) ShowMessage(10005, kToneNote, kButtonsOk);
+  if (screenHeight < kMinScreenHeight) {
+    ShowMessage(MessageId::kResolutionNotSupported, Tone::kNote, ButtonSet::kOk);
+  }
 }
 
 WindowRectangle CMainDlg::ScreenRectangle() const {
@@ -550,24 +556,24 @@ bool CMainDlg::event(QEvent* event) {
 
 void CMainDlg::OnWindowMessage(const WindowMessageEvent& message) {
   const int extension = message.Extension();
-  if (extension < 0 || extension > 3) return;  // 1051 carries 0
+  if (extension < 0 || extension > 3) return;  // kChargeRecordAdded carries 0
   switch (message.Message()) {
-    case kMsgCallStateChanged:
+    case WindowMessage::kCallStateChanged:
       if (callEvents_) callEvents_->OnIncomingCall(extension, message.TextBlock());
       break;
-    case kMsgExtensionPresence:
+    case WindowMessage::kExtensionPresence:
       OnExtensionPresence(extension, message.TextBlock().value_or("0") != "255");
       break;
-    case kMsgCallWaiting:
+    case WindowMessage::kCallWaiting:
       if (callEvents_) callEvents_->OnCallWaiting(extension, message.TextBlock());
       break;
-    case kMsgPartnerAnswered:
+    case WindowMessage::kPartnerAnswered:
       OnPartnerAnswered(extension, message.TextBlock().value_or(std::string()));
       break;
-    default:  // 1038: no action; 1051 goes to the charge list when it is open
+    default:  // kLampChanged: no action; kChargeRecordAdded goes to the charge list
       break;
   }
-  auto handler = messageHandlers_.constFind(message.Message());
+  auto handler = messageHandlers_.constFind(static_cast<int>(message.Message()));
   if (handler != messageHandlers_.constEnd() && *handler)
     (*handler)(extension, message.TextBlock());
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/main_objects.h"
+#include "ui_port/window_events.h"
 
 class QLabel;
 class QModelIndex;
@@ -82,12 +83,13 @@ class CMainDlg : public QDialog {
   void SetSettingsDialog(std::function<int()> runDialog) { settingsDialog_ = std::move(runDialog); }
   // Window messages the main window passes on (1051 to an open charge list).
   using MessageHandler = std::function<void(int extension, const std::optional<std::string>&)>;
-  void SetMessageHandler(int message, MessageHandler handler);
+  void SetMessageHandler(WindowMessage message, MessageHandler handler);
 
   // The session ends (shutdown or logoff): WindowRect and the kept report are
   // stored, ActiveSlot is not, and the window closes.
   void OnSessionEnd();
-  // The display mode changed: below 700 pixels of height, message 10005.
+  // The display mode changed: below 700 pixels of height, message
+  // kResolutionNotSupported.
   void OnDisplayChanged(int screenHeight);
 
   bool StatusBarVisible() const;

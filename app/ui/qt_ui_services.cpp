@@ -30,9 +30,9 @@ bool QtUiServices::OnUiThread() {
          QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-int QtUiServices::Run(CMessageDlg& dialog) {
+MessageResult QtUiServices::Run(CMessageDlg& dialog) {
   if (hook_) return hook_(dialog);
-  return dialog.exec();
+  return static_cast<MessageResult>(dialog.exec());
 }
 
 void QtUiServices::ShowWhenFree(std::function<void()> show) {
@@ -44,7 +44,7 @@ void QtUiServices::ShowWhenFree(std::function<void()> show) {
   show();
 }
 
-int QtUiServices::ShowMessage(int id, int tone, int buttons) {
+MessageResult QtUiServices::ShowMessage(MessageId id, Tone tone, ButtonSet buttons) {
   if (!OnUiThread()) {
     QMetaObject::invokeMethod(
         context_.get(),
@@ -56,8 +56,8 @@ int QtUiServices::ShowMessage(int id, int tone, int buttons) {
   return Run(dialog);
 }
 
-int QtUiServices::ShowMessageText(const std::string& text, const std::string& explanation, int tone,
-                                  int buttons) {
+MessageResult QtUiServices::ShowMessageText(const std::string& text, const std::string& explanation,
+                                            Tone tone, ButtonSet buttons) {
   if (!OnUiThread()) {
     QMetaObject::invokeMethod(
         context_.get(),
@@ -71,7 +71,7 @@ int QtUiServices::ShowMessageText(const std::string& text, const std::string& ex
   return Run(dialog);
 }
 
-void QtUiServices::ShowProgress(int id, int percent) {
+void QtUiServices::ShowProgress(ProgressTextId id, int percent) {
   if (!OnUiThread()) {
     QMetaObject::invokeMethod(
         context_.get(), [this, id, percent] { ShowProgress(id, percent); }, Qt::QueuedConnection);
@@ -84,7 +84,7 @@ void QtUiServices::ShowProgress(int id, int percent) {
     progress_ = new CProgressDlg(mainWindow_.data());
     progress_->setAttribute(Qt::WA_DeleteOnClose, false);
   }
-  QString text = TextByNumber(id);
+  QString text = Text(id);
   bool changed = !progress_->isVisible() || text != progress_->CurrentText() ||
                  percent != progress_->CurrentPercent();
   if (!changed) return;

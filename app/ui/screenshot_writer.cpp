@@ -90,10 +90,10 @@ int ScreenshotWriter::WriteAll() {
   LightLamps();
   failures += !Save(window_, QStringLiteral("main_window.png"));
 
-  CMessageDlg question(10059, kToneQuestion, kButtonsYesNo, &window_);
+  CMessageDlg question(MessageId::kDeleteChargeList, Tone::kQuestion, ButtonSet::kYesNo, &window_);
   failures += !Save(question, QStringLiteral("message_question.png"));
   question.hide();
-  CMessageDlg error(10903, kToneError, kButtonsOk, &window_);
+  CMessageDlg error(MessageId::kDeviceNotFound, Tone::kError, ButtonSet::kOk, &window_);
   failures += !Save(error, QStringLiteral("message_error.png"));
   error.hide();
   // A port failure adds its cause to the explanation: the box scrolls.
@@ -101,7 +101,7 @@ int ScreenshotWriter::WriteAll() {
                       .replace(QStringLiteral("%s"), QStringLiteral("/dev/ttyUSB0"));
   CMessageDlg detailed(Text(MessageId::kDeviceNotFound),
                        ExplanationText(MessageId::kDeviceNotFound) + QStringLiteral("\n\n") + cause,
-                       kToneError, kButtonsOk, &window_);
+                       Tone::kError, ButtonSet::kOk, &window_);
   failures += !Save(detailed, QStringLiteral("message_detail.png"));
   detailed.hide();
 

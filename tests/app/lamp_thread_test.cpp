@@ -119,7 +119,7 @@ TEST_F(LampThreadTest, AbsentExtensionPosts1035OnceAndBackAgainKeepsTheLampUntil
   auto count1035 = [](const std::vector<test::RecordingUi::Posted>& posted, const char* text) {
     int n = 0;
     for (const auto& p : posted) {
-      n += p.message == kMsgExtensionPresence && p.extension == 2 && p.text == text;
+      n += p.message == WindowMessage::kExtensionPresence && p.extension == 2 && p.text == text;
     }
     return n;
   };

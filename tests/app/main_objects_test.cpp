@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "device_link/self_test_message.h"
 #include "platform/clock.h"
 #include "resources/string_table.h"
 #include "sim/pty_simulator.h"
@@ -101,11 +102,11 @@ TEST_F(MainObjectsTest, StartupIdentifiesTheDeviceIntoTheSettingsAndSetsTheGroup
     EXPECT_EQ(objects.Link().GroupCallDigits(), c.groupCall);
     auto progress = ui_.ProgressCalls();
     ASSERT_GE(progress.size(), 3u);
-    EXPECT_EQ(progress.front().id, 22088);
+    EXPECT_EQ(progress.front().id, ProgressTextId::kSearchingDevice);
     EXPECT_EQ(progress.front().percent, 20);
     EXPECT_EQ(progress.back().id, kProgressClose);
     bool connecting = false;
-    for (auto& p : progress) connecting |= p.id == 22073 && p.percent == 70;
+    for (auto& p : progress) connecting |= p.id == ProgressTextId::kConnecting && p.percent == 70;
     EXPECT_TRUE(connecting);
   }
 }
@@ -125,7 +126,7 @@ TEST_F(MainObjectsTest, SpeedDialsAreReadFromTheDeviceIntoTheDirectory) {
   EXPECT_FALSE(objects.SpeedDials().IsUsed(1));
   auto progress = ui_.ProgressCalls();
   ASSERT_EQ(progress.size(), 2u);
-  EXPECT_EQ(progress[0].id, 22095);
+  EXPECT_EQ(progress[0].id, ProgressTextId::kReadingSpeedDials);
   EXPECT_EQ(progress[0].percent, 50);
   EXPECT_EQ(progress[1].id, kProgressClose);
 }
@@ -133,10 +134,18 @@ TEST_F(MainObjectsTest, SpeedDialsAreReadFromTheDeviceIntoTheDirectory) {
 TEST_F(MainObjectsTest, SelfTestCodesShowTheirMessageAndEveryFaultEndsTheSearch) {
   struct Case {
     int code;
-    int message;  // 0: none
+    std::optional<MessageId> message;  // none: no message
     bool found;
-  } cases[] = {{0, 0, true},      {1, 10450, false}, {2, 10451, false},  {3, 0, false},
-               {7, 10455, false}, {9, 10458, false}, {10, 10457, false}, {11, 0, false}};
+  } cases[] = {
+      {0, std::nullopt, true},
+      {1, MessageId::kSelfTestLowerRom, false},
+      {2, MessageId::kSelfTestUpperRom, false},
+      {3, std::nullopt, false},
+      {7, MessageId::kSelfTestSicofi, false},
+      {9, MessageId::kSelfTestFifoOrUsb, false},
+      {10, MessageId::kSelfTestRs232, false},
+      {11, std::nullopt, false},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     sim::SimOptions options;
@@ -146,29 +155,29 @@ TEST_F(MainObjectsTest, SelfTestCodesShowTheirMessageAndEveryFaultEndsTheSearch)
     MainObjects objects(Options());
     EXPECT_EQ(objects.SearchTelephoneSystem(), c.found);
     auto messages = ui_.Messages();
-    if (c.message == 0) {
+    if (!c.message) {
       EXPECT_TRUE(messages.empty());
     } else {
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0].id, c.message);
-      EXPECT_EQ(messages[0].tone, kToneWarning);
-      EXPECT_EQ(messages[0].buttons, kButtonsOk);
+      EXPECT_EQ(messages[0].tone, Tone::kWarning);
+      EXPECT_EQ(messages[0].buttons, ButtonSet::kOk);
     }
     EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
   }
 }
 
 TEST_F(MainObjectsTest, WithoutADeviceTheSearchAsksAgainThenReportsDeviceNotFound) {
-  ui_.SetDefaultAnswer(kResultNo);
+  ui_.SetDefaultAnswer(MessageResult::kNo);
   MainObjects objects(Options());
   EXPECT_FALSE(objects.SearchTelephoneSystem());
-  // 10903 comes with its texts: the port's detail follows the explanation.
+  // kDeviceNotFound comes with its texts: the port's detail follows the explanation.
   auto messages = ui_.Messages();
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0].id, 10003);
+  EXPECT_EQ(messages[0].id, MessageId::kSearchAgain);
   EXPECT_EQ(messages[1].text, LoadString(MessageId::kDeviceNotFound));
-  EXPECT_EQ(messages[1].tone, kToneError);
-  EXPECT_EQ(messages[1].buttons, kButtonsOk);
+  EXPECT_EQ(messages[1].tone, Tone::kError);
+  EXPECT_EQ(messages[1].buttons, ButtonSet::kOk);
   EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
   EXPECT_EQ(objects.Settings().Controller, "");
   // The rest of the program still works: the report takes lines.
@@ -255,7 +264,8 @@ TEST_F(MainObjectsTest, DataFilesOpenOnTheMappedDriveAndBadOnesAreReported) {
   objects.Settings().ChargeFile = "C:\\bad_charges.dbf";
   EXPECT_FALSE(objects.OpenAddressBook());
   objects.OpenChargeTable();
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10152, 10500}));
+  EXPECT_EQ(ui_.MessageIds(),
+            (MessageList{MessageId::kAddressBookNotOpened, MessageId::kChargeFileNotOpened}));
   EXPECT_EQ(ReadFile(dir_ / "c" / "bad_charges.dbf"), "no table");
 }
 
@@ -291,9 +301,19 @@ TEST_F(MainObjectsTest, StartupThroughTheCapiWithoutAComPort) {
 }
 
 TEST(MainObjectsSelfTest, MessageTable) {
-  int expected[] = {0, 10450, 10451, 0, 10452, 10453, 10454, 10455, 10456, 10458, 10457, 0};
-  for (int code = 0; code < 12; ++code)
-    EXPECT_EQ(MainObjects::SelfTestMessage(code), expected[code]);
+  const std::optional<MessageId> expected[] = {std::nullopt,
+                                               MessageId::kSelfTestLowerRom,
+                                               MessageId::kSelfTestUpperRom,
+                                               std::nullopt,
+                                               MessageId::kSelfTestIsacPermanentInterrupt,
+                                               MessageId::kSelfTestIsacNoInterrupt,
+                                               MessageId::kSelfTestIsac,
+                                               MessageId::kSelfTestSicofi,
+                                               MessageId::kSelfTestNoCapi,
+                                               MessageId::kSelfTestFifoOrUsb,
+                                               MessageId::kSelfTestRs232,
+                                               std::nullopt};
+  for (int code = 0; code < 12; ++code) EXPECT_EQ(SelfTestMessage(code), expected[code]);
 }
 
 }  // namespace

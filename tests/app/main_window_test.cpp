@@ -37,6 +37,7 @@
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
 #include "tests/app/qt_test_environment.h"
+#include "tests/support/id_printers.h"
 #include "tests/support/pty_link.h"
 #include "ui_port/message_codes.h"
 
@@ -59,13 +60,15 @@ class MainWindowTest : public ::testing::Test {
     ports_ = std::make_unique<test::PtyLink>(7);
     dialogs_.SetMessageHook([this](CMessageDlg& dialog) {
       std::lock_guard lock(mutex_);
-      // A message shown with its texts (10903 with the port's detail) counts
-      // by its short text.
-      int id = dialog.Id();
-      if (id < 0 && dialog.ShortText() == Text(MessageId::kDeviceNotFound)) id = 10903;
+      // A message shown with its texts (kDeviceNotFound with the port's detail)
+      // counts by its short text.
+      std::optional<MessageId> id = dialog.Message();
+      if (!id && dialog.ShortText() == Text(MessageId::kDeviceNotFound)) {
+        id = MessageId::kDeviceNotFound;
+      }
       messages_.push_back(id);
       explanations_.push_back(dialog.findChild<QLabel*>("1702")->text());
-      return id == 10003 ? kResultNo : kResultOk;
+      return id == MessageId::kSearchAgain ? MessageResult::kNo : MessageResult::kOk;
     });
   }
   ~MainWindowTest() override {
@@ -110,7 +113,7 @@ class MainWindowTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  std::vector<int> Messages() {
+  MessageList Messages() {
     std::lock_guard lock(mutex_);
     return messages_;
   }
@@ -134,7 +137,7 @@ class MainWindowTest : public ::testing::Test {
   ScopedUiServices services_;
   fs::path dir_;
   std::mutex mutex_;
-  std::vector<int> messages_;
+  MessageList messages_;
   QStringList explanations_;
   std::vector<std::string> dialled_;
   std::unique_ptr<test::PtyLink> ports_;
@@ -145,7 +148,7 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, WithoutADeviceTheStartReports10903AndTheWindowStaysUsable) {
   OpenWindow();
-  EXPECT_EQ(Messages(), (std::vector<int>{10003, 10903}));
+  EXPECT_EQ(Messages(), (MessageList{MessageId::kSearchAgain, MessageId::kDeviceNotFound}));
   // The explanation names why the configured port gave nothing.
   EXPECT_TRUE(explanations_.back().startsWith(ExplanationText(MessageId::kDeviceNotFound)));
   EXPECT_TRUE(explanations_.back().contains(QStringLiteral("COM2"))) << ToStd(explanations_.back());
@@ -194,11 +197,11 @@ TEST_F(MainWindowTest, DialCommandsSendTheirDialStringsForTheActiveExtension) {
   // The device may answer a dial with "busy" while the earlier call winds
   // down; the refusal of the own extension is the program's own.
   auto messages = Messages();
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), 10102), 1);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), MessageId::kOwnExtension), 1);
 
   field->clear();
   window_->Control<QPushButton>(1029)->click();  // nothing to dial
-  EXPECT_EQ(Messages().back(), 10100);
+  EXPECT_EQ(Messages().back(), MessageId::kNoNumber);
 }
 
 // A call that ends (or an extension unplugged) while a second caller waits:
@@ -402,8 +405,8 @@ TEST_F(MainWindowTest, ContextMenuOnlyOverTheAddressList) {
 TEST_F(MainWindowTest, PartnerAnsweredAndClearReport) {
   StartDevice();
   OpenWindow();
-  window_->Events().PostWindowMessage(kMsgPartnerAnswered, 1, std::string("Ana"));
-  window_->Events().PostWindowMessage(kMsgPartnerAnswered, 2, std::string());
+  window_->Events().PostWindowMessage(WindowMessage::kPartnerAnswered, 1, std::string("Ana"));
+  window_->Events().PostWindowMessage(WindowMessage::kPartnerAnswered, 2, std::string());
   ASSERT_TRUE(test::ProcessUntil([&] { return ReportLines().size() == 3; }));
   EXPECT_EQ(ReportLines()[1].message, "El interlocutor Ana ha descolgado");
   EXPECT_EQ(ReportLines()[1].extension, "2");
@@ -449,7 +452,7 @@ TEST_F(MainWindowTest, AnAddressFileThatCannotBeOpenedLeadsToTheFileSelection) {
       [&](CMainDlg& window) {
         window.SetCommandHandler(MainMenu::kOpenAddressFile, [&] { ++fileSelections; });
       });
-  EXPECT_EQ(Messages(), (std::vector<int>{10152}));
+  EXPECT_EQ(Messages(), (MessageList{MessageId::kAddressBookNotOpened}));
   EXPECT_EQ(fileSelections, 1);
 }
 
@@ -470,7 +473,7 @@ TEST_F(MainWindowTest, SettingsDialogUnlessCancelledGivesTheChargeTableTheUnitPr
   EXPECT_EQ(window_->Objects().Charges().UnitPrice(), 0.25f);
 
   int added = 0;
-  window_->SetMessageHandler(kMsgChargeRecordAdded, [&](int, const auto&) { ++added; });
+  window_->SetMessageHandler(WindowMessage::kChargeRecordAdded, [&](int, const auto&) { ++added; });
   device_->EndCall(0, 2, 30, "0301234");
   ASSERT_TRUE(test::ProcessUntil([&] { return added == 1; }));
 }
@@ -520,7 +523,7 @@ TEST_F(MainWindowTest, DisplayBelow700PixelsHighShows10005) {
   window_->OnDisplayChanged(768);
   EXPECT_TRUE(Messages().empty());
   window_->OnDisplayChanged(600);
-  EXPECT_EQ(Messages(), (std::vector<int>{10005}));
+  EXPECT_EQ(Messages(), (MessageList{MessageId::kResolutionNotSupported}));
 }
 
 // Ctrl-click in the bottom-right corner shows the credits; with Shift as well
@@ -633,7 +636,7 @@ TEST_F(AddressListTest, RenameInPlaceWritesTheDesignationAndRefillsTheList) {
   fills_ = 0;
   Rename(Row("Ana"), QStringLiteral("Bea"));  // taken
   ASSERT_TRUE(test::ProcessUntil([&] { return fills_ == 1; }));
-  EXPECT_EQ(Messages(), (std::vector<int>{10161}));
+  EXPECT_EQ(Messages(), (MessageList{MessageId::kAddressExists}));
   EXPECT_EQ(Designation(ana), "Ana");
   Rename(Row("Ana"), QStringLiteral("Carla"));
   ASSERT_TRUE(test::ProcessUntil([&] { return fills_ == 2; }));
@@ -700,7 +703,7 @@ TEST_F(AddressListTest, DialingAnAddressUsesItsTelephoneOrTheSpeedDial) {
   EXPECT_EQ(window_->Control<QLineEdit>(1012)->text(), "0409999");
   Select(Row("Sin número"));
   window_->OnCommand(MainMenu::kDialAddress);
-  EXPECT_EQ(Messages().back(), 10104);
+  EXPECT_EQ(Messages().back(), MessageId::kAddressWithoutNumber);
 }
 
 // Qt's own texts speak Spanish too: the context menu of the number field.

@@ -115,7 +115,7 @@ TEST_F(StatusReportTest, SaveShowsProgressPerLineAndClosesIt) {
   ASSERT_EQ(calls.size(), 5u);
   int expected[] = {0, 25, 50, 75};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(calls[i].id, 22192);
+    EXPECT_EQ(calls[i].id, ProgressTextId::kLoadingStatusReport);
     EXPECT_EQ(calls[i].percent, expected[i]);
   }
   EXPECT_EQ(calls[4].id, kProgressClose);
@@ -173,7 +173,7 @@ TEST_F(StatusReportTest, ZeroOrMissingCountStillLoadsEveryLine) {
     EXPECT_EQ(report.Count(), 4u);
     std::vector<int> percents;
     for (auto& p : ui_.ProgressCalls()) {
-      if (p.id == 22192) percents.push_back(p.percent);
+      if (p.id == ProgressTextId::kLoadingStatusReport) percents.push_back(p.percent);
     }
     EXPECT_EQ(percents, (std::vector<int>{0, 0, 25, 50, 75, 100}));
     EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
@@ -195,7 +195,7 @@ TEST_F(StatusReportTest, MissingFileFailsAndLeavesTheProgressOpen) {
   EXPECT_EQ(report.Count(), 1u);
   auto calls = ui_.ProgressCalls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].id, 22192);
+  EXPECT_EQ(calls[0].id, ProgressTextId::kLoadingStatusReport);
 }
 
 // A named pipe or a folder under the report's name is not a report: the load

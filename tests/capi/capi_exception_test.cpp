@@ -27,8 +27,8 @@ TEST(CCapiException, ReportShowsTheTextOfItsCode) {
     const auto messages = ui.Messages();
     ASSERT_EQ(messages.size(), 1u) << c.code;
     EXPECT_EQ(messages[0].text, c.text);
-    EXPECT_EQ(messages[0].tone, kToneError);
-    EXPECT_EQ(messages[0].buttons, kButtonsOk);
+    EXPECT_EQ(messages[0].tone, Tone::kError);
+    EXPECT_EQ(messages[0].buttons, ButtonSet::kOk);
   }
 }
 

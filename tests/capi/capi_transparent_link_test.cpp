@@ -109,7 +109,7 @@ TEST_F(CapiTransparentLinkTest, FailingDataRequestIsATransmissionProblem) {
   OpenLink();
   sim_.Set("fail_chunk", 1);
   EXPECT_FALSE(link_.Identify());
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10900}));
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kTransmissionProblem}));
   EXPECT_TRUE(link_.Identify()) << "the next request goes through again";
 }
 

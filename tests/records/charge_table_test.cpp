@@ -158,7 +158,7 @@ TEST_F(ChargeTableTest, EqualTimesComeOutAsTheSelectionProcedurePutsThem) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().id, kProgressClose);
   for (std::size_t i = 0; i + 1 < progress.size(); ++i) {
-    EXPECT_EQ(progress[i].id, ChargeTable::kSortProgressText);
+    EXPECT_EQ(progress[i].id, ProgressTextId::kSortingCharges);
     EXPECT_GE(progress[i].percent, 0);
     EXPECT_LE(progress[i].percent, 100);
   }

@@ -91,9 +91,9 @@ TEST_F(UpdateFileCheckTest, MissingFile) {
   EXPECT_EQ(status_, (std::vector<std::string>{LoadString(StringId::kUpdateChecking),
                                                LoadString(StringId::kUpdateNoInformation)}));
   ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_EQ(ui.Messages()[0].id, 10400);
-  EXPECT_EQ(ui.Messages()[0].tone, kToneWarning);
-  EXPECT_EQ(ui.Messages()[0].buttons, kButtonsOk);
+  EXPECT_EQ(ui.Messages()[0].id, MessageId::kUpdateFileNotFound);
+  EXPECT_EQ(ui.Messages()[0].tone, Tone::kWarning);
+  EXPECT_EQ(ui.Messages()[0].buttons, ButtonSet::kOk);
 }
 
 TEST_F(UpdateFileCheckTest, IncompatibleType) {
@@ -102,29 +102,29 @@ TEST_F(UpdateFileCheckTest, IncompatibleType) {
             nullptr);
   EXPECT_EQ(status_.back(), LoadString(StringId::kUpdateNotValidUsb));
   ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_EQ(ui.Messages()[0].id, 10406);
-  EXPECT_EQ(ui.Messages()[0].tone, kToneWarning);
+  EXPECT_EQ(ui.Messages()[0].id, MessageId::kIncompatibleFile);
+  EXPECT_EQ(ui.Messages()[0].tone, Tone::kWarning);
 }
 
 TEST_F(UpdateFileCheckTest, VersionNotNewerAsksFirst) {
   const std::string path = Write("o.dat", Header("KBQ-V2", "010336") + kBody);
   {
     test::RecordingUi ui;
-    ui.QueueAnswers({kResultCancel});
+    ui.QueueAnswers({MessageResult::kCancel});
     EXPECT_EQ(Check(path, {"KBQ-V2", "01.03.36"}), nullptr);
     EXPECT_EQ(status_.back(), LoadString(StringId::kUpdateCancelled));
     ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0].id, 10054);
-    EXPECT_EQ(ui.Messages()[0].tone, kToneQuestion);
-    EXPECT_EQ(ui.Messages()[0].buttons, kButtonsOkCancel);
+    EXPECT_EQ(ui.Messages()[0].id, MessageId::kVersionNotNewer);
+    EXPECT_EQ(ui.Messages()[0].tone, Tone::kQuestion);
+    EXPECT_EQ(ui.Messages()[0].buttons, ButtonSet::kOkCancel);
   }
   {
     test::RecordingUi ui;
-    ui.QueueAnswers({kResultOk});
+    ui.QueueAnswers({MessageResult::kOk});
     auto file = Check(path, {"KBQ-V2", "01.03.36"});
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->BlockCount(), 2);
-    EXPECT_EQ(ui.MessageIds(), std::vector<int>{10054});
+    EXPECT_EQ(ui.MessageIds(), MessageList{MessageId::kVersionNotNewer});
   }
 }
 
@@ -134,8 +134,8 @@ TEST_F(UpdateFileCheckTest, DamagedBlocks) {
   EXPECT_EQ(Check(path, {"KBQ-V2", "01.03.36"}), nullptr);
   EXPECT_EQ(status_.back(), LoadString(StringId::kUpdateNotValidPc));
   ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_EQ(ui.Messages()[0].id, 10401);
-  EXPECT_EQ(ui.Messages()[0].tone, kToneError);
+  EXPECT_EQ(ui.Messages()[0].id, MessageId::kUpdateFileDamaged);
+  EXPECT_EQ(ui.Messages()[0].tone, Tone::kError);
 }
 
 TEST_F(UpdateFileCheckTest, NewerFileIsHandedOverLoaded) {
