@@ -147,11 +147,13 @@ bool MainObjects::OpenLink() {
 
 // The transparent mode did not give an identification: leave the CAPI.
 bool MainObjects::LeaveCapiMode() {
-  if (link_->LinkMode() <= 3 || !capi_) return true;
+  if (link_->LinkMode() <= LinkMode::kCapiReady || !capi_) return true;
   capi_->CloseTransparent();
-  if (link_->LinkMode() > 3) return FailSearch(MessageId::kCapiNotDisconnected, Tone::kError);
+  if (link_->LinkMode() > LinkMode::kCapiReady)
+    return FailSearch(MessageId::kCapiNotDisconnected, Tone::kError);
   capi_->Shutdown();
-  if (link_->LinkMode() > 0) return FailSearch(MessageId::kCapiNotDisconnected, Tone::kError);
+  if (link_->LinkMode() > LinkMode::kCapiNotLoaded)
+    return FailSearch(MessageId::kCapiNotDisconnected, Tone::kError);
   return true;
 }
 

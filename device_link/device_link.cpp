@@ -15,7 +15,6 @@ namespace lumo {
 
 namespace {
 
-constexpr int kCapiTransparentMode = 5;
 constexpr Clock::Duration kIndicationStartPause{100};
 
 struct LinkErrorMessage {
@@ -55,8 +54,8 @@ DeviceLink::~DeviceLink() {
   indThread_.Quit();
 }
 
-int DeviceLink::LinkMode() const {
-  return channel_ ? channel_->LinkMode() : 0;
+LinkMode DeviceLink::LinkMode() const {
+  return channel_ ? channel_->LinkMode() : lumo::LinkMode::kCapiNotLoaded;
 }
 
 unsigned DeviceLink::Port() const {
@@ -103,15 +102,16 @@ void DeviceLink::OpenThroughCapi(bool showProgress, bool& transparentOpen) {
   if (showProgress) ShowProgress(ProgressTextId::kSearchingDevice, 50);
   CloseQuietly(*pipe_);
   channel_->Shutdown();
-  if (channel_->LinkMode() > 0) {
-    Trace("CAPI not completely deinitializated. Remaining state: %d.\n", channel_->LinkMode());
+  if (channel_->LinkMode() > lumo::LinkMode::kCapiNotLoaded) {
+    Trace("CAPI not completely deinitializated. Remaining state: %d.\n",
+          ToInt(channel_->LinkMode()));
   }
 }
 
 void DeviceLink::Close() {
-  int mode = LinkMode();
-  if (mode > 0) {
-    if (mode > 3) channel_->CloseTransparent();
+  const lumo::LinkMode mode = LinkMode();
+  if (mode > lumo::LinkMode::kCapiNotLoaded) {
+    if (mode > lumo::LinkMode::kCapiReady) channel_->CloseTransparent();
     channel_->Shutdown();
     Trace("Now try to close pipe...");
     CloseQuietly(*pipe_);
@@ -139,7 +139,7 @@ int DeviceLink::TransactOnce(std::uint8_t code, const std::uint8_t* data, std::s
 int DeviceLink::RunTransaction(std::uint8_t code, const std::uint8_t* data, std::size_t length,
                                int timeoutMs, std::uint8_t address, bool capiAllowed, int sends,
                                const char* traceFormat) {
-  if (LinkMode() < kCapiTransparentMode && !serial_->IsOpen()) {
+  if (LinkMode() < lumo::LinkMode::kTransparentOpen && !serial_->IsOpen()) {
     throw CPortException(CPortException::kNotOpen);
   }
   std::vector<std::uint8_t> frame = BuildFrame(address, code, data, length);
@@ -197,7 +197,7 @@ std::vector<std::uint8_t> DeviceLink::BuildFrame(std::uint8_t address, std::uint
 }
 
 bool DeviceLink::UseCapiPath(bool capiAllowed) const {
-  return capiAllowed && LinkMode() == kCapiTransparentMode;
+  return capiAllowed && LinkMode() == lumo::LinkMode::kTransparentOpen;
 }
 
 Transport& DeviceLink::PathPort(bool capi) {

@@ -36,7 +36,7 @@ class PipePort;
 //
 // Requests are made on the user interface thread only (one waits at a time).
 // Frames arrive on the reader thread of the active port: the serial port, or
-// the pipe port that the CAPI transparent channel feeds (link mode 5).
+// the pipe port that the CAPI transparent channel feeds (LinkMode::kTransparentOpen).
 class DeviceLink : public TransportClient {
  public:
   static constexpr int kDefaultTimeout = 2000;   // ms
@@ -62,8 +62,8 @@ class DeviceLink : public TransportClient {
   // --- Transports and the CAPI seam ---------------------------------------
   // nullptr (the default): no CAPI, the link uses the COM port only.
   void SetTransparentChannel(TransparentChannel* channel) { channel_ = channel; }
-  // 0..5; 0 without a transparent channel.
-  int LinkMode() const;
+  // kCapiNotLoaded without a transparent channel.
+  lumo::LinkMode LinkMode() const;
   SerialPort& Serial() { return *serial_; }
   // The CAPI side feeds the bytes it receives into this port.
   PipePort& Pipe() { return *pipe_; }

@@ -439,8 +439,8 @@ bool DeviceLink::Reset(std::uint8_t mode) {
 bool DeviceLink::ResetAndReconnect(bool reconnect) {
   std::uint8_t mode = kResetAndReconnectMode;
   if (!WriteCommand(kReset, &mode, 1)) return false;
-  int linkMode = LinkMode();
-  if (reconnect && channel_ != nullptr && (linkMode == 4 || linkMode == 5)) {
+  // Through the CAPI: the transparent link is rebuilt after the reset.
+  if (reconnect && channel_ != nullptr && LinkMode() > lumo::LinkMode::kCapiReady) {
     return channel_->ReconnectTransparent();
   }
   return true;

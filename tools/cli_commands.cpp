@@ -135,8 +135,9 @@ bool CliCommands::Identify(DeviceLink& link) {
     ui_.PrintError(LoadString(MessageId::kNoReply));
     return false;
   }
-  ui_.PrintLine(link.LinkMode() == 5 ? std::string("port: CAPI")
-                                     : "port: COM" + std::to_string(link.Port()));
+  ui_.PrintLine(link.LinkMode() == LinkMode::kTransparentOpen
+                    ? std::string("port: CAPI")
+                    : "port: COM" + std::to_string(link.Port()));
   ui_.PrintLine("version: " + info.version);
   ui_.PrintLine("date: " + info.dateTime);
   ui_.PrintLine("type: " + info.type);

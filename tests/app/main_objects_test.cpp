@@ -293,11 +293,11 @@ TEST_F(MainObjectsTest, StartupThroughTheCapiWithoutAComPort) {
   options.tryCapi = true;
   MainObjects objects(options);
   ASSERT_TRUE(objects.SearchTelephoneSystem());
-  EXPECT_EQ(objects.Link().LinkMode(), 5);
+  EXPECT_EQ(objects.Link().LinkMode(), LinkMode::kTransparentOpen);
   EXPECT_FALSE(objects.Settings().Version.empty());
   EXPECT_TRUE(ui_.MessageIds().empty());
   objects.CloseAll();
-  EXPECT_EQ(objects.Link().LinkMode(), 0);
+  EXPECT_EQ(objects.Link().LinkMode(), LinkMode::kCapiNotLoaded);
 }
 
 TEST(MainObjectsSelfTest, MessageTable) {

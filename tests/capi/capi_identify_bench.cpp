@@ -24,7 +24,8 @@ struct CapiSetup {
   CapiSetup() {
     link.SetTransparentChannel(&channel);
     link.Open(false);
-    if (link.LinkMode() != 5) throw std::runtime_error("transparent mode did not open");
+    if (link.LinkMode() != LinkMode::kTransparentOpen)
+      throw std::runtime_error("transparent mode did not open");
   }
   ~CapiSetup() { link.Close(); }
 };

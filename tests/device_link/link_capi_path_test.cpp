@@ -37,7 +37,7 @@ class CapiPathTest : public ::testing::Test {
 
   void OpenLink() {
     link_.Open(false);
-    ASSERT_EQ(link_.LinkMode(), 5);
+    ASSERT_EQ(link_.LinkMode(), LinkMode::kTransparentOpen);
   }
   // Everything fed before has been handled by the reader and the indication thread.
   void Sync() {

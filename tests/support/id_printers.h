@@ -4,6 +4,8 @@
 #include <ostream>
 #include <vector>
 
+#include "capi/capi_state.h"
+#include "device_link/link_mode.h"
 #include "resources/string_ids.h"
 #include "ui_port/message_codes.h"
 #include "ui_port/window_events.h"
@@ -13,7 +15,7 @@ namespace lumo {
 // The messages a test saw, in order; none for a message given as texts.
 using MessageList = std::vector<std::optional<MessageId>>;
 
-// Failures print the numbers of the ids.
+// Failures print the numbers of the ids and states.
 inline void PrintTo(MessageId id, std::ostream* out) {
   *out << static_cast<int>(id);
 }
