@@ -11,8 +11,6 @@
 #include "platform/trace.h"
 #include "resources/string_table.h"
 #include "settings/registry_problem_text.h"
-#include "ui_port/message_codes.h"
-#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -24,20 +22,21 @@ constexpr std::chrono::milliseconds kWaitAfterOpen{2000};
 
 // Shows MessageId::kDeviceNotFound; a port failure that names its cause (a
 // device without permission, a missing mapping) adds that to the explanation.
-void ShowDeviceNotFound(const CPortException& exception) {
+void ShowDeviceNotFound(const UiServices& ui, const CPortException& exception) {
   if (exception.Detail().empty()) {
-    ShowMessage(MessageId::kDeviceNotFound, Tone::kError, ButtonSet::kOk);
+    ui.ShowMessage(MessageId::kDeviceNotFound, Tone::kError, ButtonSet::kOk);
     return;
   }
-  ShowMessageText(LoadString(MessageId::kDeviceNotFound),
-                  LoadExplanation(MessageId::kDeviceNotFound) + "\n\n" + exception.Detail(),
-                  Tone::kError, ButtonSet::kOk);
+  ui.ShowMessageText(LoadString(MessageId::kDeviceNotFound),
+                     LoadExplanation(MessageId::kDeviceNotFound) + "\n\n" + exception.Detail(),
+                     Tone::kError, ButtonSet::kOk);
 }
 
 }  // namespace
 
 MainObjects::MainObjects(const Options& options)
-    : registry_(options.registryPath),
+    : ui_(options.ui),
+      registry_(options.registryPath),
       drives_(DriveMapping::FromEnvironment()),
       capi_(options.capi) {
   RegistryLoadResult loaded = registry_.Load();
@@ -45,7 +44,13 @@ MainObjects::MainObjects(const Options& options)
   settings_ = std::make_unique<CSettings>();
   settings_->LoadAll(registry_.Store(), options.screen);  // the result is not needed
   if (options.adjustSettings) options.adjustSettings(*settings_, registryWasNew_);
-  link_ = std::make_unique<DeviceLink>(settings_->Port, kBaudRate, kHandshake);
+  // The report exists before the link: the link's threads write into this one
+  // report from their start to their end.
+  statusReport_ =
+      std::make_unique<CStatusReport>(ui_, CStatusReport::kDateColumn | CStatusReport::kTimeColumn);
+  UiServices linkUi = ui_;
+  linkUi.statusReport = statusReport_.get();
+  link_ = std::make_unique<DeviceLink>(settings_->Port, kBaudRate, kHandshake, linkUi);
   if (!capi_ && options.tryCapi) {
     ownCapi_ = std::make_unique<CapiTransparentLink>(*link_);
     capi_ = ownCapi_.get();
@@ -53,10 +58,11 @@ MainObjects::MainObjects(const Options& options)
   link_->SetTransparentChannel(capi_);
   addresses_ = std::make_unique<AddressTable>();
   speedDials_ = std::make_unique<SpeedDialDirectory>();
-  charges_ = std::make_unique<ChargeTable>();
+  charges_ = std::make_unique<ChargeTable>(ui_);
   if (options.lamps) {
     lampThread_ = std::make_unique<CLampThread>(
-        [link = link_.get()](int extension) { return link->LampState(extension); }, *options.lamps);
+        [link = link_.get()](int extension) { return link->LampState(extension); }, *options.lamps,
+        ui_);
     link_->SetLampThreadControl(lampThread_.get());
   }
 }
@@ -73,7 +79,6 @@ MainObjects::~MainObjects() {
   lampThread_.reset();
   addresses_.reset();
   speedDials_.reset();
-  if (Ui().statusReport == statusReport_.get()) Ui().statusReport = nullptr;
   statusReport_.reset();
   charges_.reset();
   settings_->SaveAll(registry_.Store());
@@ -87,7 +92,7 @@ std::string MainObjects::LocalPath(const std::string& settingsPath) const {
 
 bool MainObjects::OpenAddressBook() {
   bool opened = addresses_->Open(LocalPath(settings_->AddressFile));
-  if (!opened) ShowMessage(MessageId::kAddressBookNotOpened, Tone::kError, ButtonSet::kOk);
+  if (!opened) ui_.ShowMessage(MessageId::kAddressBookNotOpened, Tone::kError, ButtonSet::kOk);
   addresses_->SetAreaCode(settings_->StdDialling);
   return opened;
 }
@@ -96,16 +101,9 @@ void MainObjects::LoadSpeedDialFile() {
   speedDials_->Load(LocalPath(settings_->HotDialFile));
 }
 
-void MainObjects::CreateStatusReport() {
-  statusReport_ =
-      std::make_unique<CStatusReport>(CStatusReport::kDateColumn | CStatusReport::kTimeColumn);
-  // From now on the core's lines (and the indication thread's) go here.
-  Ui().statusReport = statusReport_.get();
-}
-
 void MainObjects::OpenChargeTable() {
   if (!charges_->Open(LocalPath(settings_->ChargeFile))) {
-    ShowMessage(MessageId::kChargeFileNotOpened, Tone::kError, ButtonSet::kOk);
+    ui_.ShowMessage(MessageId::kChargeFileNotOpened, Tone::kError, ButtonSet::kOk);
   }
   charges_->SetUnitPrice(settings_->ChargeUnit);
   // Reported calls go to the table (a closed one counts them as missing).
@@ -113,7 +111,6 @@ void MainObjects::OpenChargeTable() {
 }
 
 void MainObjects::LoadKeptStatusReportAndWelcome() {
-  if (!statusReport_) CreateStatusReport();
   if (settings_->Flags & kFlagKeepStatusReport) {
     statusReport_->Load(LocalPath(settings_->ProtocolFile));
   }
@@ -126,8 +123,8 @@ void MainObjects::LoadKeptStatusReportAndWelcome() {
 }
 
 bool MainObjects::FailSearch(MessageId message, Tone tone) {
-  ShowMessage(message, tone, ButtonSet::kOk);
-  ShowProgress(kProgressClose, 100);
+  ui_.ShowMessage(message, tone, ButtonSet::kOk);
+  ui_.ShowProgress(kProgressClose, 100);
   return false;
 }
 
@@ -136,12 +133,12 @@ bool MainObjects::OpenLink() {
     link_->Open(true);
     return true;
   } catch (const CPortException& exception) {
-    ShowDeviceNotFound(exception);
+    ShowDeviceNotFound(ui_, exception);
   } catch (const std::exception& exception) {
     // A CAPI failure ends the search without a message.
     Trace("Opening the device link failed: %s\n", exception.what());
   }
-  ShowProgress(kProgressClose, 100);
+  ui_.ShowProgress(kProgressClose, 100);
   return false;
 }
 
@@ -165,8 +162,8 @@ bool MainObjects::FindAndOpenSerialPort() {
   try {
     link_->Serial().Open();
   } catch (const CPortException& exception) {
-    ShowDeviceNotFound(exception);
-    ShowProgress(kProgressClose, 100);
+    ShowDeviceNotFound(ui_, exception);
+    ui_.ShowProgress(kProgressClose, 100);
     return false;
   }
   return true;
@@ -187,17 +184,17 @@ bool MainObjects::CheckSelfTest() {
   if (!link_->ReadSelfTest(code)) return true;  // not readable: go on
   // Code 3 has no message but ends the search like every other fault.
   if (std::optional<MessageId> message = SelfTestMessage(code)) {
-    ShowMessage(*message, Tone::kWarning, ButtonSet::kOk);
+    ui_.ShowMessage(*message, Tone::kWarning, ButtonSet::kOk);
   }
   if (code == 0) return true;
-  ShowProgress(kProgressClose, 100);
+  ui_.ShowProgress(kProgressClose, 100);
   return false;
 }
 
 bool MainObjects::SearchTelephoneSystem() {
-  ShowProgress(ProgressTextId::kSearchingDevice, 20);
+  ui_.ShowProgress(ProgressTextId::kSearchingDevice, 20);
   if (!OpenLink()) return false;
-  ShowProgress(ProgressTextId::kConnecting, 70);
+  ui_.ShowProgress(ProgressTextId::kConnecting, 70);
   GetClock().SleepFor(kWaitAfterOpen);
   if (!IdentifyInto(true)) {
     if (!LeaveCapiMode()) return false;
@@ -207,22 +204,22 @@ bool MainObjects::SearchTelephoneSystem() {
   }
   if (!CheckSelfTest()) return false;
   link_->SetGroupCallDigits(GroupCallCode(settings_->Controller));
-  ShowProgress(kProgressClose, 100);
+  ui_.ShowProgress(kProgressClose, 100);
   return true;
 }
 
 bool MainObjects::ReadSpeedDials(const std::function<void()>& fillList) {
-  ShowProgress(ProgressTextId::kReadingSpeedDials, 50);
+  ui_.ShowProgress(ProgressTextId::kReadingSpeedDials, 50);
   SpeedDialList list;
   bool ok = link_->ReadSpeedDials(list);
   if (ok) speedDials_->TakeFromDevice(list.numbers);
   if (fillList) fillList();
-  ShowProgress(kProgressClose, 100);
+  ui_.ShowProgress(kProgressClose, 100);
   return ok;
 }
 
 void MainObjects::SaveKeptStatusReport() {
-  if (statusReport_ && (settings_->Flags & kFlagKeepStatusReport)) {
+  if (settings_->Flags & kFlagKeepStatusReport) {
     statusReport_->Save(LocalPath(settings_->ProtocolFile));
   }
 }

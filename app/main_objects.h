@@ -15,6 +15,7 @@
 #include "settings/drive_mapping.h"
 #include "settings/settings.h"
 #include "ui_port/message_codes.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -24,16 +25,20 @@ class TransparentChannel;
 // The long-lived objects the main window owns, and the steps of the program's
 // start-up and shutdown that do not touch a widget. The main window runs them
 // in the fixed order:
-//   construction     settings (loaded from every registry section), device
-//                    link on COM `Port` (19200, handshake 1, not opened),
-//                    address table, speed dial directory, charge table;
+//   construction     settings (loaded from every registry section), the
+//                    status report's lines, device link on COM `Port` (19200,
+//                    handshake 1, not opened), address table, speed dial
+//                    directory, charge table;
 //   dialog init      OpenAddressBook (false: the window runs the open-file
-//                    command 40057), LoadSpeedDialFile, CreateStatusReport,
-//                    OpenChargeTable, (controls) LoadKeptStatusReport and the
-//                    welcome line, SearchTelephoneSystem, ReadSpeedDials;
+//                    command), LoadSpeedDialFile, OpenChargeTable, (controls)
+//                    LoadKeptStatusReport and the welcome line,
+//                    SearchTelephoneSystem, ReadSpeedDials;
 //   exit             SaveOnExit (or SaveOnSessionEnd);
 //   window gone      CloseAll;
 //   destruction      everything deleted, then the settings written back.
+// The status report is made with the objects, not at the dialog
+// initialisation: the device link and its threads write into it from their
+// first line, so they are given this one report and never see it change.
 class MainObjects {
  public:
   struct Options {
@@ -45,6 +50,10 @@ class MainObjects {
     bool tryCapi = false;
     TransparentChannel* capi = nullptr;
     LampDisplay* lamps = nullptr;  // where the lamp thread shows the lamps
+    // The dialogs and the main window's events, handed to every object that
+    // reaches the user. Status report lines go to the program's own report,
+    // whatever ui.statusReport says.
+    UiServices ui;
     // Runs right after the settings were loaded (the demo fixes its port);
     // registryWasNew: there was no registry file yet.
     std::function<void(CSettings&, bool registryWasNew)> adjustSettings;
@@ -61,8 +70,7 @@ class MainObjects {
   AddressTable& Addresses() { return *addresses_; }
   SpeedDialDirectory& SpeedDials() { return *speedDials_; }
   ChargeTable& Charges() { return *charges_; }
-  // nullptr before CreateStatusReport.
-  CStatusReport* StatusReport() { return statusReport_.get(); }
+  CStatusReport& StatusReport() { return *statusReport_; }
   RegistryFile& Registry() { return registry_; }
   bool RegistryWasNew() const { return registryWasNew_; }
 
@@ -76,7 +84,6 @@ class MainObjects {
   // `StdDialling` as the area code of its number search.
   bool OpenAddressBook();
   void LoadSpeedDialFile();
-  void CreateStatusReport();
   // The charge table is not built yet: this is where it opens `ChargeFile`
   // (failure: MessageId::kChargeFileNotOpened) and takes its unit price from
   // `ChargeUnit`.
@@ -110,6 +117,7 @@ class MainObjects {
   bool FailSearch(MessageId message, Tone tone);
   void SaveKeptStatusReport();
 
+  const UiServices ui_;
   RegistryFile registry_;
   bool registryWasNew_ = false;
   DriveMapping drives_;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "resources/string_table.h"
-#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -13,11 +12,11 @@ CCapiException::CCapiException(int code, int lastError)
       what_("CAPI error " + std::to_string(code) +
             (lastError ? std::string(": ") + std::strerror(lastError) : std::string())) {}
 
-void CCapiException::ReportError() const {
+void CCapiException::ReportError(const UiServices& ui) const {
   StringId text = StringId::kCapiUnexpectedError;
   if (code_ == kAbortSignalFailed) text = StringId::kCapiAbortSignalFailed;
   if (code_ == kAutoDisableFailed) text = StringId::kCapiAutoDisableFailed;
-  ShowMessageText(LoadString(text), std::string(), Tone::kError, ButtonSet::kOk);
+  ui.ShowMessageText(LoadString(text), std::string(), Tone::kError, ButtonSet::kOk);
 }
 
 }  // namespace lumo

@@ -9,7 +9,6 @@
 #include "device_link/serial_port.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
-#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -43,8 +42,11 @@ void CloseQuietly(Transport& port) {
 
 }  // namespace
 
-DeviceLink::DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake)
-    : serial_(std::make_unique<SerialPort>(this, comPort, baudRate, handshake)),
+DeviceLink::DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake,
+                       const UiServices& ui)
+    : ui_(ui),
+      indThread_(ui),
+      serial_(std::make_unique<SerialPort>(this, comPort, baudRate, handshake)),
       pipe_(std::make_unique<PipePort>(this)) {}
 
 DeviceLink::~DeviceLink() {
@@ -85,7 +87,7 @@ void DeviceLink::Open(bool showProgress) {
     throw CPortException(CPortException::kOpenFailed, searchFailure_->LastError(),
                          searchFailure_->Detail());
   }
-  if (showProgress) ShowProgress(ProgressTextId::kSearchingDevice, 70);
+  if (showProgress) ui_.ShowProgress(ProgressTextId::kSearchingDevice, 70);
   serial_->SetPort(port);
   serial_->Open();
 }
@@ -99,7 +101,7 @@ void DeviceLink::OpenThroughCapi(bool showProgress, bool& transparentOpen) {
     transparentOpen = false;
   }
   if (transparentOpen) return;
-  if (showProgress) ShowProgress(ProgressTextId::kSearchingDevice, 50);
+  if (showProgress) ui_.ShowProgress(ProgressTextId::kSearchingDevice, 50);
   CloseQuietly(*pipe_);
   channel_->Shutdown();
   if (channel_->LinkMode() > lumo::LinkMode::kCapiNotLoaded) {
@@ -254,7 +256,7 @@ void DeviceLink::Acknowledge(std::uint8_t code, std::uint8_t status) {
 bool DeviceLink::ShowLinkError(int result) {
   for (const LinkErrorMessage& entry : kLinkErrorMessages) {
     if (entry.result != result) continue;
-    ShowMessage(entry.message, entry.tone, ButtonSet::kOk);
+    ui_.ShowMessage(entry.message, entry.tone, ButtonSet::kOk);
     return entry.counts;
   }
   return false;
@@ -263,9 +265,9 @@ bool DeviceLink::ShowLinkError(int result) {
 void DeviceLink::HandlePortException(const CPortException& exception) {
   Trace("Port exception %d (error %d).\n", exception.Code(), exception.LastError());
   if (exception.Code() == CPortException::kNotOpen) {
-    ShowMessage(MessageId::kDeviceNotFound, Tone::kError, ButtonSet::kOk);
+    ui_.ShowMessage(MessageId::kDeviceNotFound, Tone::kError, ButtonSet::kOk);
   } else if (exception.Code() == CPortException::kCapiSendFailed) {
-    ShowMessage(MessageId::kTransmissionProblem, Tone::kInformation, ButtonSet::kOk);
+    ui_.ShowMessage(MessageId::kTransmissionProblem, Tone::kInformation, ButtonSet::kOk);
   }
 }
 

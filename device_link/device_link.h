@@ -22,6 +22,7 @@
 #include "device_link/transparent_channel.h"
 #include "device_link/transport.h"
 #include "platform/manual_reset_event.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -51,8 +52,11 @@ class DeviceLink : public TransportClient {
   // problem, 255 not supported).
   enum : int { kNoReply = -1, kSendRefused = -2 };
 
-  // The program passes the configured COM port, 19200 and 1.
-  DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake);
+  // The program passes the configured COM port, 19200 and 1. The link and its
+  // threads reach the user through ui (its status report sink takes the
+  // dialled numbers and the device's status texts, its window events the
+  // indication thread's messages).
+  DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake, const UiServices& ui);
   // Stops the indication thread and closes what is still open, so that no
   // reader thread outlives the link.
   ~DeviceLink() override;
@@ -235,6 +239,7 @@ class DeviceLink : public TransportClient {
   FrameCodec codec_;
   std::mutex encodeMutex_;  // the codec's transmit half is shared by all senders
 
+  const UiServices ui_;
   TransparentChannel* channel_ = nullptr;
   std::atomic<std::uint8_t> expectedReply_{0};  // code | 0x40 of the waiting request
   std::uint8_t collectedCode_ = 0;

@@ -13,7 +13,6 @@
 #include "platform/code_page.h"
 #include "platform/trace.h"
 #include "resources/string_table.h"
-#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -386,13 +385,13 @@ bool DeviceLink::Dial(int extension, const std::string& number) {
     return false;
   }
   if (number.size() == 1 && number[0] == static_cast<char>('1' + extension)) {
-    ShowMessage(MessageId::kOwnExtension, Tone::kWarning, ButtonSet::kOk);
+    ui_.ShowMessage(MessageId::kOwnExtension, Tone::kWarning, ButtonSet::kOk);
     return false;
   }
   std::size_t length = DeviceTextLength(number);
   // A number the field cannot hold would be dialled cut short: a wrong number.
   if (length > kLongNumberField) {
-    ShowMessage(MessageId::kInvalidNumber, Tone::kWarning, ButtonSet::kOk);
+    ui_.ShowMessage(MessageId::kInvalidNumber, Tone::kWarning, ButtonSet::kOk);
     return false;
   }
   std::size_t field = length <= kShortNumberField ? kShortNumberField : kLongNumberField;
@@ -402,7 +401,7 @@ bool DeviceLink::Dial(int extension, const std::string& number) {
   if (!WriteCommand(kDialOrHangUp, request.data(), request.size())) return false;
   std::string shown = (!number.empty() && number[0] == '0') ? number.substr(1) : number;
   // The line names the extension that dialled.
-  AddStatusEntry(FillIn(LoadString(StringId::kDialledLine), shown), extension);
+  ui_.AddStatusEntry(FillIn(LoadString(StringId::kDialledLine), shown), extension);
   return true;
 }
 

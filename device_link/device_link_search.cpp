@@ -4,7 +4,6 @@
 #include "device_link/device_link.h"
 #include "device_link/serial_port.h"
 #include "platform/clock.h"
-#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -70,7 +69,7 @@ bool DeviceLink::SearchDevice(unsigned& port, IdentificationInfo* info) {
         return true;
       }
     }
-    if (ShowMessage(MessageId::kSearchAgain, Tone::kQuestion, ButtonSet::kYesNo) !=
+    if (ui_.ShowMessage(MessageId::kSearchAgain, Tone::kQuestion, ButtonSet::kYesNo) !=
         MessageResult::kYes) {
       serial_->SetPort(remembered);
       return false;

@@ -2,7 +2,6 @@
 
 #include "platform/trace.h"
 #include "resources/string_table.h"
-#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -67,7 +66,7 @@ bool ValidExtension(int extension) {
 
 }  // namespace
 
-CIndThread::CIndThread() {
+CIndThread::CIndThread(const UiServices& ui) : ui_(ui) {
   for (auto& lamp : lampState_) lamp.store(kLampIdle);
 }
 
@@ -216,16 +215,16 @@ void CIndThread::OnExtensionState(int extension, const ExtensionRecord& record) 
     case Action::kNone:
       break;
     case Action::kOffHookLine:
-      AddStatusEntry(LoadString(StringId::kOffHookLine), extension);
+      ui_.AddStatusEntry(LoadString(StringId::kOffHookLine), extension);
       break;
     case Action::kCallWithName:
-      PostWindowMessage(WindowMessage::kCallStateChanged, extension, record.name);
+      ui_.PostWindowMessage(WindowMessage::kCallStateChanged, extension, record.name);
       break;
     case Action::kCallEnded:
-      PostWindowMessage(WindowMessage::kCallStateChanged, extension, std::nullopt);
+      ui_.PostWindowMessage(WindowMessage::kCallStateChanged, extension, std::nullopt);
       break;
     case Action::kPartnerAnswered:
-      PostWindowMessage(WindowMessage::kPartnerAnswered, extension, record.name);
+      ui_.PostWindowMessage(WindowMessage::kPartnerAnswered, extension, record.name);
       break;
   }
 }
@@ -233,7 +232,7 @@ void CIndThread::OnExtensionState(int extension, const ExtensionRecord& record) 
 void CIndThread::OnStatusText(int extension, std::uint16_t stringId) {
   if (stringId == 0 || !ValidExtension(extension)) return;
   std::optional<std::string> text = StringTable::Instance().Find(stringId);
-  if (text) AddStatusEntry(*text, extension);
+  if (text) ui_.AddStatusEntry(*text, extension);
 }
 
 void CIndThread::SetChargeRecordSink(ChargeRecordSink* sink) {
@@ -255,7 +254,7 @@ void CIndThread::OnChargeRecord(const ReportedCharge& charge) {
     }
     chargeSink_->OnChargeRecord(charge);
   }
-  PostWindowMessage(WindowMessage::kChargeRecordAdded, 0);
+  ui_.PostWindowMessage(WindowMessage::kChargeRecordAdded, 0);
 }
 
 void CIndThread::OnDiversionEntry(const DiversionRecord& record) {
@@ -269,7 +268,7 @@ void CIndThread::OnDiversionEntry(const DiversionRecord& record) {
 void CIndThread::OnCallWaitingState(int extension, const std::optional<std::string>& name) {
   if (!ValidExtension(extension)) return;
   SetLamp(extension, name ? kLampCallWaiting : kLampOffHook);
-  PostWindowMessage(WindowMessage::kCallWaiting, extension, name);
+  ui_.PostWindowMessage(WindowMessage::kCallWaiting, extension, name);
 }
 
 }  // namespace lumo

@@ -2,8 +2,6 @@
 
 #include "dialing/international_prefix.h"
 #include "dialing/number_filter.h"
-#include "ui_port/message_codes.h"
-#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -34,20 +32,21 @@ bool IsSpeedDialCode(int value) {
 
 }  // namespace
 
-std::optional<std::string> ComposeDialString(const std::string& typedText) {
-  return ComposeDialString(typedText, SystemInternationalPrefix());
+std::optional<std::string> ComposeDialString(const std::string& typedText, const UiServices& ui) {
+  return ComposeDialString(typedText, SystemInternationalPrefix(), ui);
 }
 
 std::optional<std::string> ComposeDialString(const std::string& typedText,
-                                             const std::string& internationalPrefix) {
+                                             const std::string& internationalPrefix,
+                                             const UiServices& ui) {
   const std::string number = FilterNumber(typedText, kFilterDialing, internationalPrefix);
   if (number.empty()) {
-    ShowMessage(MessageId::kNoNumber, Tone::kWarning, ButtonSet::kOk);
+    ui.ShowMessage(MessageId::kNoNumber, Tone::kWarning, ButtonSet::kOk);
     return std::nullopt;
   }
   if (number.size() == 1) {
     if (IsInternalOrGroupCall(LeadingValue(number))) return number;
-    ShowMessage(MessageId::kInvalidNumber, Tone::kWarning, ButtonSet::kOk);
+    ui.ShowMessage(MessageId::kInvalidNumber, Tone::kWarning, ButtonSet::kOk);
     return std::nullopt;
   }
   if (number.size() == 2 && IsSpeedDialCode(LeadingValue(number))) return number;

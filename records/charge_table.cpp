@@ -7,7 +7,6 @@
 #include "platform/trace.h"
 #include "records/charge_date.h"
 #include "records/chronological_order.h"
-#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -44,7 +43,7 @@ bool ValidExtension(int extension) {
 
 }  // namespace
 
-ChargeTable::ChargeTable() = default;
+ChargeTable::ChargeTable(const UiServices& ui) : ui_(ui) {}
 
 ChargeTable::~ChargeTable() {
   std::lock_guard lock(mutex_);
@@ -309,13 +308,13 @@ std::vector<long> ChargeTable::ChronologicalOrder() {
         table_->Go(r) == db::kOk ? ParseChargeDate(date_->Bytes()) : 0;
     // The window is told only when the percentage changes, not once per record.
     const int percent = static_cast<int>(r * 100 / n);
-    if (percent != shown) ShowProgress(ProgressTextId::kSortingCharges, shown = percent);
+    if (percent != shown) ui_.ShowProgress(ProgressTextId::kSortingCharges, shown = percent);
   }
   table_->GoBookmark(walk);
   context_.SetErrorCode(0);
   std::vector<long> order = ChronologicalPermutation(
-      times, [](int percent) { ShowProgress(ProgressTextId::kSortingCharges, percent); });
-  ShowProgress(kProgressClose, 0);
+      times, [this](int percent) { ui_.ShowProgress(ProgressTextId::kSortingCharges, percent); });
+  ui_.ShowProgress(kProgressClose, 0);
   return order;
 }
 

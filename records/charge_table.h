@@ -11,6 +11,7 @@
 #include "database/table.h"
 #include "device_link/charge_record_sink.h"
 #include "records/charge_record.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -26,7 +27,8 @@ class ChargeTable : public ChargeRecordSink {
   static constexpr int kExtensionCount = 4;
   static constexpr const char* kTagName = "T_DATE";
 
-  ChargeTable();
+  // ui shows the progress of ChronologicalOrder; none given: no progress.
+  explicit ChargeTable(const UiServices& ui = {});
   ~ChargeTable() override;
   ChargeTable(const ChargeTable&) = delete;
   ChargeTable& operator=(const ChargeTable&) = delete;
@@ -89,6 +91,7 @@ class ChargeTable : public ChargeRecordSink {
   // The total of one value over the extension's records (-1: all).
   std::uint64_t Sum(int extension, unsigned ChargeRecord::*value) const;
 
+  const UiServices ui_;
   mutable std::mutex mutex_;
   mutable db::Context context_;  // the totals reset its error code
   std::unique_ptr<db::Table> table_;

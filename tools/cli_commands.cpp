@@ -101,7 +101,7 @@ bool CliCommands::ExtensionArgument(std::size_t index, int& extension) {
 }
 
 int CliCommands::WithLink(const LinkCommand& command, bool monitor) {
-  DeviceLink link(options_.port, kBaudRate, kHandshake);
+  DeviceLink link(options_.port, kBaudRate, kHandshake, ui_.Services());
   std::unique_ptr<CapiTransparentLink> capi;
   if (options_.capi) {
     if (!options_.capiLibrary.empty()) CapiLibrary::SetPath(options_.capiLibrary);

@@ -23,13 +23,7 @@ std::string ExtensionPrefix(int extension) {
 
 }  // namespace
 
-ConsoleUi::ConsoleUi(bool verbose) : verbose_(verbose), interactive_(isatty(STDIN_FILENO) == 1) {
-  scope_ = new ScopedUiServices(UiServices{this, this, this, this});
-}
-
-ConsoleUi::~ConsoleUi() {
-  delete scope_;
-}
+ConsoleUi::ConsoleUi(bool verbose) : verbose_(verbose), interactive_(isatty(STDIN_FILENO) == 1) {}
 
 MessageResult ConsoleUi::ShowMessage(MessageId id, Tone, ButtonSet buttons) {
   return Ask(LoadString(id), LoadExplanation(id), buttons);

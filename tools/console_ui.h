@@ -12,17 +12,18 @@ namespace lumo {
 // The user interface services on a console: messages go to standard error as
 // "short text: explanation", status report lines to standard output. A yes/no
 // question is asked on the terminal; without one it is answered "no".
-// Installs itself while it lives. Output from several threads (the reader
-// and the indication thread) never mixes within a line.
+// Services() hands it to the device link. Output from several threads (the
+// reader and the indication thread) never mixes within a line.
 class ConsoleUi : public MessageDisplay,
                   public ProgressDisplay,
                   public StatusReportSink,
                   public WindowEvents {
  public:
   explicit ConsoleUi(bool verbose);
-  ~ConsoleUi() override;
   ConsoleUi(const ConsoleUi&) = delete;
   ConsoleUi& operator=(const ConsoleUi&) = delete;
+
+  UiServices Services() { return UiServices{this, this, this, this}; }
 
   MessageResult ShowMessage(MessageId id, Tone tone, ButtonSet buttons) override;
   MessageResult ShowMessageText(const std::string& text, const std::string& explanation, Tone tone,
@@ -45,7 +46,6 @@ class ConsoleUi : public MessageDisplay,
   bool interactive_;
   mutable std::mutex mutex_;
   bool messageShown_ = false;
-  ScopedUiServices* scope_ = nullptr;
 };
 
 }  // namespace lumo

@@ -2,42 +2,27 @@
 
 namespace lumo {
 
-UiServices& Ui() {
-  static UiServices services;
-  return services;
+MessageResult UiServices::ShowMessage(MessageId id, Tone tone, ButtonSet buttons) const {
+  return messages ? messages->ShowMessage(id, tone, buttons) : MessageResult::kCancel;
 }
 
-ScopedUiServices::ScopedUiServices(const UiServices& services) : previous_(Ui()) {
-  Ui() = services;
+MessageResult UiServices::ShowMessageText(const std::string& text, const std::string& explanation,
+                                          Tone tone, ButtonSet buttons) const {
+  return messages ? messages->ShowMessageText(text, explanation, tone, buttons)
+                  : MessageResult::kCancel;
 }
 
-ScopedUiServices::~ScopedUiServices() {
-  Ui() = previous_;
+void UiServices::ShowProgress(ProgressTextId text, int percent) const {
+  if (progress) progress->ShowProgress(text, percent);
 }
 
-MessageResult ShowMessage(MessageId id, Tone tone, ButtonSet buttons) {
-  MessageDisplay* display = Ui().messages;
-  return display ? display->ShowMessage(id, tone, buttons) : MessageResult::kCancel;
+void UiServices::AddStatusEntry(const std::string& text, int extension) const {
+  if (statusReport) statusReport->AddEntry(text, extension, 0);
 }
 
-MessageResult ShowMessageText(const std::string& text, const std::string& explanation, Tone tone,
-                              ButtonSet buttons) {
-  MessageDisplay* display = Ui().messages;
-  return display ? display->ShowMessageText(text, explanation, tone, buttons)
-                 : MessageResult::kCancel;
-}
-
-void ShowProgress(ProgressTextId text, int percent) {
-  if (ProgressDisplay* progress = Ui().progress) progress->ShowProgress(text, percent);
-}
-
-void AddStatusEntry(const std::string& text, int extension) {
-  if (StatusReportSink* report = Ui().statusReport) report->AddEntry(text, extension, 0);
-}
-
-void PostWindowMessage(WindowMessage message, int extension, std::optional<std::string> text) {
-  if (WindowEvents* events = Ui().windowEvents)
-    events->PostWindowMessage(message, extension, std::move(text));
+void UiServices::PostWindowMessage(WindowMessage message, int extension,
+                                   std::optional<std::string> text) const {
+  if (windowEvents) windowEvents->PostWindowMessage(message, extension, std::move(text));
 }
 
 }  // namespace lumo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ui_port/message_codes.h"
@@ -10,8 +11,11 @@
 
 namespace lumo {
 
-// The program-wide user interface services the core reaches. The desktop
-// program installs its dialogs, the command-line tool prints, tests record.
+// The user interface services an object reaches the user through, handed to
+// it where it is built: the desktop program gives its dialogs and its main
+// window's events, lumo-cli its console, tests their recorder. The object
+// keeps the copy it was given; the services must outlive it.
+//
 // Unset services behave as a silent user: messages return
 // MessageResult::kCancel (a yes/no question counts as "no"), everything else
 // is discarded.
@@ -20,28 +24,15 @@ struct UiServices {
   ProgressDisplay* progress = nullptr;
   StatusReportSink* statusReport = nullptr;
   WindowEvents* windowEvents = nullptr;
+
+  MessageResult ShowMessage(MessageId id, Tone tone, ButtonSet buttons) const;
+  MessageResult ShowMessageText(const std::string& text, const std::string& explanation, Tone tone,
+                                ButtonSet buttons) const;
+  void ShowProgress(ProgressTextId text, int percent) const;
+  // extension 0..3, or -1 for none.
+  void AddStatusEntry(const std::string& text, int extension) const;
+  void PostWindowMessage(WindowMessage message, int extension,
+                         std::optional<std::string> text = std::nullopt) const;
 };
-
-UiServices& Ui();
-
-// Installs services for the lifetime of the object and restores the previous ones.
-class ScopedUiServices {
- public:
-  explicit ScopedUiServices(const UiServices& services);
-  ~ScopedUiServices();
-  ScopedUiServices(const ScopedUiServices&) = delete;
-  ScopedUiServices& operator=(const ScopedUiServices&) = delete;
-
- private:
-  UiServices previous_;
-};
-
-MessageResult ShowMessage(MessageId id, Tone tone, ButtonSet buttons);
-MessageResult ShowMessageText(const std::string& text, const std::string& explanation, Tone tone,
-                              ButtonSet buttons);
-void ShowProgress(ProgressTextId text, int percent);
-void AddStatusEntry(const std::string& text, int extension);
-void PostWindowMessage(WindowMessage message, int extension,
-                       std::optional<std::string> text = std::nullopt);
 
 }  // namespace lumo

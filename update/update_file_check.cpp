@@ -1,8 +1,6 @@
 #include "update/update_file_check.h"
 
 #include "resources/string_table.h"
-#include "ui_port/message_codes.h"
-#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -44,7 +42,8 @@ std::string EvaluateUpdateFile(const std::string& path, const ConnectedDevice& d
 }
 
 std::unique_ptr<CUpdateFile> CheckUpdateFile(const std::string& path, const ConnectedDevice& device,
-                                             const UpdateStatusSink& setStatus) {
+                                             const UpdateStatusSink& setStatus,
+                                             const UiServices& ui) {
   auto status = [&](const std::string& text) {
     if (setStatus) setStatus(text);
   };
@@ -52,23 +51,23 @@ std::unique_ptr<CUpdateFile> CheckUpdateFile(const std::string& path, const Conn
   auto file = std::make_unique<CUpdateFile>(path);
   if (!file->Open()) {
     status(LoadString(StringId::kUpdateNoInformation));
-    ShowMessage(MessageId::kUpdateFileNotFound, Tone::kWarning, ButtonSet::kOk);
+    ui.ShowMessage(MessageId::kUpdateFileNotFound, Tone::kWarning, ButtonSet::kOk);
     return nullptr;
   }
   if (!file->IsType(device.controller)) {
     status(NotValidText(device.controller));
-    ShowMessage(MessageId::kIncompatibleFile, Tone::kWarning, ButtonSet::kOk);
+    ui.ShowMessage(MessageId::kIncompatibleFile, Tone::kWarning, ButtonSet::kOk);
     return nullptr;
   }
   if (file->CompareVersion(device.version) <= 0 &&
-      ShowMessage(MessageId::kVersionNotNewer, Tone::kQuestion, ButtonSet::kOkCancel) !=
+      ui.ShowMessage(MessageId::kVersionNotNewer, Tone::kQuestion, ButtonSet::kOkCancel) !=
           MessageResult::kOk) {
     status(LoadString(StringId::kUpdateCancelled));
     return nullptr;
   }
   if (!file->LoadBlocks()) {
     status(NotValidText(device.controller));
-    ShowMessage(MessageId::kUpdateFileDamaged, Tone::kError, ButtonSet::kOk);
+    ui.ShowMessage(MessageId::kUpdateFileDamaged, Tone::kError, ButtonSet::kOk);
     return nullptr;
   }
   return file;

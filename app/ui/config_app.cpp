@@ -18,7 +18,7 @@
 #include "app/ui/simulator_menu.h"
 #include "app/ui/single_instance.h"
 #include "platform/clock.h"
-#include "ui_port/ui_services.h"
+#include "ui_port/program_ui.h"
 
 namespace lumo {
 
@@ -87,7 +87,8 @@ int CConfigApp::InitInstance() {
 
 int CConfigApp::RunMainWindow() {
   QtUiServices dialogs;
-  ScopedUiServices services(UiServices{&dialogs, &dialogs, nullptr, nullptr});
+  // Installed before any thread starts and kept until the window is gone.
+  ScopedProgramUi programUi(UiServices{&dialogs, &dialogs});
   // Waits for the telephone system keep the windows painting.
   EventPumpClock clock(GetClock(),
                        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });

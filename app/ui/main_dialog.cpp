@@ -39,7 +39,7 @@
 #include "app/ui/window_message_event.h"
 #include "dialing/dial_string.h"
 #include "ui_port/message_codes.h"
-#include "ui_port/ui_services.h"
+#include "ui_port/program_ui.h"
 
 namespace lumo {
 
@@ -77,10 +77,13 @@ constexpr int kCommandButtons[] = {1017, 1018, 1019, 1020, 1021, 1029,
 CMainDlg::CMainDlg(const MainObjects::Options& options, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("400"));
   poster_ = std::make_unique<WindowEventPoster>(this);
-  Ui().windowEvents = poster_.get();
-  MainObjects::Options withLamps = options;
-  withLamps.lamps = poster_.get();
-  objects_ = std::make_unique<MainObjects>(withLamps);
+  // The objects reach the user through the program's dialogs and post their
+  // window messages and lamps to this window.
+  MainObjects::Options withWindow = options;
+  withWindow.lamps = poster_.get();
+  withWindow.ui = ProgramUi();
+  withWindow.ui.windowEvents = poster_.get();
+  objects_ = std::make_unique<MainObjects>(withWindow);
   setWindowIcon(IconLibrary::Icon(kWindowIcon));
   BuildWindow();
 }
@@ -88,7 +91,6 @@ CMainDlg::CMainDlg(const MainObjects::Options& options, QWidget* parent) : QDial
 CMainDlg::~CMainDlg() {
   objects_->CloseAll();
   poster_->Detach();
-  if (Ui().windowEvents == poster_.get()) Ui().windowEvents = nullptr;
   // The list view and its model go before the report they show.
   if (auto* view = Control<QTreeView>(kStatusList)) view->setModel(nullptr);
   delete reportModel_;
@@ -174,7 +176,6 @@ void CMainDlg::Initialise() {
   // A file that cannot be opened leads to the address book's file selection.
   if (!objects_->OpenAddressBook()) OnCommand(MainMenu::kOpenAddressFile);
   objects_->LoadSpeedDialFile();
-  objects_->CreateStatusReport();
   objects_->OpenChargeTable();
   InitialiseControls();
   statusBar_->StartClock();
@@ -187,7 +188,7 @@ void CMainDlg::InitialiseControls() {
   FillAddressList();
 
   auto* view = Control<QTreeView>(kStatusList);
-  reportModel_ = new StatusReportModel(*objects_->StatusReport(), this);
+  reportModel_ = new StatusReportModel(objects_->StatusReport(), this);
   view->setModel(reportModel_);
   connect(reportModel_, &StatusReportModel::RowsAppended, view, &QTreeView::scrollToBottom);
   objects_->LoadKeptStatusReportAndWelcome();
@@ -356,7 +357,7 @@ void CMainDlg::OnCommand(int command) {
     case MainMenu::kStatusBar:
       return ToggleStatusBar();
     case MainMenu::kClearReport:
-      return objects_->StatusReport()->Clear();
+      return objects_->StatusReport().Clear();
     case MainMenu::kHelpTopics:
       return ShowHelp();
     case MainMenu::kAbout:
@@ -378,7 +379,7 @@ void CMainDlg::RunSettingsDialog() {
 
 void CMainDlg::DialNumberField() {
   auto* field = Control<QLineEdit>(kNumberField);
-  std::optional<std::string> dialString = ComposeDialString(ToStd(field->text()));
+  std::optional<std::string> dialString = ComposeDialString(ToStd(field->text()), ProgramUi());
   if (!dialString) return;
   objects_->Link().Dial(ActiveExtension(), *dialString);
   // The next typed number replaces this one.
@@ -601,7 +602,7 @@ void CMainDlg::OnPartnerAnswered(int extension, const std::string& partner) {
     QString format = Text(StringId::kPartnerAnsweredNamed);
     line = ToStd(format.replace(QStringLiteral("%s"), FromStd(partner)));
   }
-  objects_->StatusReport()->AddEntry(line, extension);
+  objects_->StatusReport().AddEntry(line, extension);
 }
 
 }  // namespace lumo

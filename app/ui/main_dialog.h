@@ -33,6 +33,9 @@ class WindowMessageEvent;
 // long-lived object (MainObjects), routes every command by its id and handles
 // the window messages of the device link's threads.
 //
+// Its own messages and those of its objects go through the program's
+// services (ProgramUi), installed before the window is made.
+//
 // Life cycle: construct (settings, link, tables), DoModal() = Initialise()
 // (the dialog initialisation with the search for the telephone system) and
 // the modal loop; closing (Exit, close box, cancel) stores ActiveSlot, the kept

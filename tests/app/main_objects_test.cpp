@@ -60,6 +60,7 @@ class MainObjectsTest : public ::testing::Test {
     MainObjects::Options options;
     options.registryPath = (dir_ / "registry.reg").string();
     options.lamps = &lamps_;
+    options.ui = ui_.Services();
     return options;
   }
 
@@ -182,7 +183,7 @@ TEST_F(MainObjectsTest, WithoutADeviceTheSearchAsksAgainThenReportsDeviceNotFoun
   EXPECT_EQ(objects.Settings().Controller, "");
   // The rest of the program still works: the report takes lines.
   objects.LoadKeptStatusReportAndWelcome();
-  EXPECT_EQ(objects.StatusReport()->Count(), 1u);
+  EXPECT_EQ(objects.StatusReport().Count(), 1u);
 }
 
 TEST_F(MainObjectsTest, ExitStoresActiveSlotWindowRectAndTheKeptReportInTheRegistry) {
@@ -190,7 +191,7 @@ TEST_F(MainObjectsTest, ExitStoresActiveSlotWindowRectAndTheKeptReportInTheRegis
     MainObjects objects(Options());
     objects.Settings().Flags = kFlagKeepStatusReport;
     objects.LoadKeptStatusReportAndWelcome();
-    objects.StatusReport()->AddEntry("Llamada", 1);
+    objects.StatusReport().AddEntry("Llamada", 1);
     objects.SaveOnExit(2, WindowRectangle{120, 80, 700, 500});
   }
   std::string registry = ReadFile(dir_ / "registry.reg");
@@ -203,7 +204,7 @@ TEST_F(MainObjectsTest, ExitStoresActiveSlotWindowRectAndTheKeptReportInTheRegis
   MainObjects again(Options());
   EXPECT_EQ(again.Settings().ActiveSlot, 2u);
   again.LoadKeptStatusReportAndWelcome();
-  auto lines = again.StatusReport()->Snapshot();
+  auto lines = again.StatusReport().Snapshot();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].message, "Llamada");
   EXPECT_EQ(lines[2].message, LoadString(StringId::kWelcomeLine));
@@ -215,12 +216,12 @@ TEST_F(MainObjectsTest, ADamagedRegistryFileIsNotedAfterTheWelcomeLine) {
   {
     MainObjects objects(Options());
     objects.LoadKeptStatusReportAndWelcome();
-    EXPECT_EQ(objects.StatusReport()->Count(), 1u);
+    EXPECT_EQ(objects.StatusReport().Count(), 1u);
   }
   std::ofstream(dir_ / "registry.reg") << "not a registry export\n";
   MainObjects objects(Options());
   objects.LoadKeptStatusReportAndWelcome();
-  auto lines = objects.StatusReport()->Snapshot();
+  auto lines = objects.StatusReport().Snapshot();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].message, LoadString(StringId::kWelcomeLine));
   EXPECT_NE(lines[1].message.find((dir_ / "registry.reg").string()), std::string::npos)

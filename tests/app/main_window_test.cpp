@@ -40,6 +40,7 @@
 #include "tests/support/id_printers.h"
 #include "tests/support/pty_link.h"
 #include "ui_port/message_codes.h"
+#include "ui_port/program_ui.h"
 
 namespace lumo {
 namespace {
@@ -50,8 +51,7 @@ namespace fs = std::filesystem;
 // are answered by a hook: "no" to the search's retry question, OK otherwise.
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest()
-      : clock_(10), scope_(clock_), services_(UiServices{&dialogs_, &dialogs_, nullptr, nullptr}) {
+  MainWindowTest() : clock_(10), scope_(clock_), programUi_(UiServices{&dialogs_, &dialogs_}) {
     dir_ = fs::temp_directory_path() /
            ("lumo_window_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -129,12 +129,12 @@ class MainWindowTest : public ::testing::Test {
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(control, &help);
   }
-  std::vector<StatusEntry> ReportLines() { return window_->Objects().StatusReport()->Snapshot(); }
+  std::vector<StatusEntry> ReportLines() { return window_->Objects().StatusReport().Snapshot(); }
 
   ScaledClock clock_;
   ScopedClock scope_;
   QtUiServices dialogs_;
-  ScopedUiServices services_;
+  ScopedProgramUi programUi_;
   fs::path dir_;
   std::mutex mutex_;
   MessageList messages_;
@@ -281,8 +281,8 @@ TEST_F(MainWindowTest, TooltipsAndStatusBarHelpFollowTheFlag) {
 TEST_F(MainWindowTest, ARowCutOffByItsColumnShowsItsFullTextAsTheTip) {
   OpenWindow(0x10);
   const std::string longLine(200, 'x');
-  window_->Objects().StatusReport()->AddEntry("corta", -1);
-  window_->Objects().StatusReport()->AddEntry(longLine, -1);
+  window_->Objects().StatusReport().AddEntry("corta", -1);
+  window_->Objects().StatusReport().AddEntry(longLine, -1);
   auto* view = window_->Control<QTreeView>(1031);
   ASSERT_TRUE(test::ProcessUntil([&] { return view->model()->rowCount() == 3; }));
   struct Case {

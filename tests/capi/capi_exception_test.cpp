@@ -23,7 +23,7 @@ TEST(CCapiException, ReportShowsTheTextOfItsCode) {
     const CCapiException exception(c.code, 24);
     EXPECT_EQ(exception.Code(), c.code);
     EXPECT_EQ(exception.LastError(), 24);
-    exception.ReportError();
+    exception.ReportError(ui.Services());
     const auto messages = ui.Messages();
     ASSERT_EQ(messages.size(), 1u) << c.code;
     EXPECT_EQ(messages[0].text, c.text);

@@ -64,7 +64,7 @@ class CapiTransparentLinkTest : public ::testing::Test {
   ScopedClock scopedClock_{clock_};
   test::RecordingUi ui_;
   test::SimControllerLibrary sim_{&clock_};
-  DeviceLink link_{3, 19200, 1};
+  DeviceLink link_{3, 19200, 1, ui_.Services()};
   CapiTransparentLink channel_{link_};
   bool opened_ = false;
 
@@ -266,7 +266,7 @@ TEST(CapiFallback, WithoutTheTransparentModeTheLinkFallsBackToTheComPort) {
   for (const Case& c : cases) {
     sim.Reset();
     c.fault();
-    DeviceLink link(3, 19200, 1);
+    DeviceLink link(3, 19200, 1, ui.Services());
     CapiTransparentLink channel(link);
     link.SetTransparentChannel(&channel);
     link.Open(false);

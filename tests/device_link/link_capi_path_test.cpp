@@ -54,7 +54,7 @@ class CapiPathTest : public ::testing::Test {
   ScaledClock clock_{20};
   ScopedClock scoped_{clock_};
   RecordingUi ui_;
-  DeviceLink link_{1, 19200, 1};
+  DeviceLink link_{1, 19200, 1, ui_.Services()};
   ScriptedChannel channel_{link_};
 };
 
@@ -423,7 +423,7 @@ TEST_F(CapiPathTest, ChargeCountersYearAndMonthRules) {
 
 TEST(ClosedLinkTest, RequestOnAClosedPortReportsTheDeviceNotFound) {
   RecordingUi ui;
-  DeviceLink link(1, 19200, 1);
+  DeviceLink link(1, 19200, 1, ui.Services());
   ExtensionValues values{7, 7, 7, 7};
   EXPECT_FALSE(link.ReadExternalLines(values));
   EXPECT_EQ(values, (ExtensionValues{0, 0, 0, 0}));
@@ -458,9 +458,9 @@ TEST(ClosedLinkTest, LinkErrorsAndPortFailuresShowTheirMessageAndTone) {
       {5, std::nullopt, Tone::kError, false},
       {DeviceLink::kSendRefused, std::nullopt, Tone::kError, false},
   };
-  DeviceLink link(1, 19200, 1);
   for (const Case& c : kResults) {
     RecordingUi ui;
+    DeviceLink link(1, 19200, 1, ui.Services());
     EXPECT_EQ(link.ShowLinkError(c.result), c.shown) << c.result;
     auto messages = ui.Messages();
     if (!c.message) {
@@ -481,6 +481,7 @@ TEST(ClosedLinkTest, LinkErrorsAndPortFailuresShowTheirMessageAndTone) {
   };
   for (const Case& c : kPortFailures) {
     RecordingUi ui;
+    DeviceLink link(1, 19200, 1, ui.Services());
     link.HandlePortException(CPortException(c.result));
     auto messages = ui.Messages();
     ASSERT_EQ(messages.size(), c.shown ? 1u : 0u) << c.result;

@@ -38,7 +38,7 @@ class IndThreadTest : public ::testing::Test {
   ScaledClock clock_{100};
   ScopedClock scoped_;
   RecordingUi ui_;
-  CIndThread thread_;
+  CIndThread thread_{ui_.Services()};
 };
 
 struct LampCase {
@@ -165,7 +165,7 @@ TEST_F(IndThreadTest, LampThreadStartsOnceAndStopsWithTheThread) {
 }
 
 TEST(IndThreadLifeTest, LampStatesStartAtZeroAndUnknownExtensionsReadZero) {
-  CIndThread thread;
+  CIndThread thread{UiServices{}};
   for (int e = -1; e <= 4; ++e) EXPECT_EQ(thread.LampState(e), 0);
 }
 

@@ -44,7 +44,7 @@ TEST(ComposeDialString, FromTypedText) {
   };
   for (const auto& c : cases) {
     test::RecordingUi ui;
-    const auto dial = ComposeDialString(c.typed, c.prefix);
+    const auto dial = ComposeDialString(c.typed, c.prefix, ui.Services());
     SCOPED_TRACE(std::string("typed '") + c.typed + "'");
     if (c.expected) {
       ASSERT_TRUE(dial.has_value());
@@ -66,9 +66,9 @@ TEST(ComposeDialString, FromTypedText) {
 TEST(ComposeDialString, LongNumbersFitThirtyCharacters) {
   test::RecordingUi ui;
   // A 29-character external number gives a 30-character dial string, sent whole.
-  EXPECT_EQ(ComposeDialString(std::string(29, '5'), ""), "0" + std::string(29, '5'));
+  EXPECT_EQ(ComposeDialString(std::string(29, '5'), "", ui.Services()), "0" + std::string(29, '5'));
   // Longer input is cut by the filter first.
-  EXPECT_EQ(ComposeDialString(std::string(45, '7'), ""), "0" + std::string(29, '7'));
+  EXPECT_EQ(ComposeDialString(std::string(45, '7'), "", ui.Services()), "0" + std::string(29, '7'));
   EXPECT_TRUE(ui.Messages().empty());
 }
 

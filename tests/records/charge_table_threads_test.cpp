@@ -16,7 +16,7 @@ namespace {
 TEST(ChargeTableThreads, ReportedCallsAndReadersShareTheTableSafely) {
   test::ScratchDir dir;
   test::RecordingUi ui;
-  ChargeTable table;
+  ChargeTable table(ui.Services());
   ASSERT_TRUE(table.Open(dir.File("charges.dbf")));
   constexpr int kCalls = 400;
   std::atomic<bool> done{false};

@@ -2,14 +2,6 @@
 
 namespace lumo::test {
 
-RecordingUi::RecordingUi() {
-  scope_ = new ScopedUiServices(UiServices{this, this, this, this});
-}
-
-RecordingUi::~RecordingUi() {
-  delete scope_;
-}
-
 void RecordingUi::QueueAnswers(std::vector<MessageResult> answers) {
   std::lock_guard lock(mutex_);
   answers_.insert(answers_.end(), answers.begin(), answers.end());

@@ -11,8 +11,9 @@
 
 namespace lumo::test {
 
-// Records every call the core makes to the user interface, answers messages
-// from a queue of prepared results, and installs itself while it lives.
+// Records every call an object makes to the user interface and answers
+// messages from a queue of prepared results. Services() is what the objects
+// under test are given.
 class RecordingUi : public MessageDisplay,
                     public ProgressDisplay,
                     public StatusReportSink,
@@ -38,8 +39,7 @@ class RecordingUi : public MessageDisplay,
     std::optional<std::string> text;
   };
 
-  RecordingUi();
-  ~RecordingUi() override;
+  UiServices Services() { return UiServices{this, this, this, this}; }
 
   // Results returned by the next messages, in order; then defaultAnswer.
   void QueueAnswers(std::vector<MessageResult> answers);
@@ -70,7 +70,6 @@ class RecordingUi : public MessageDisplay,
   std::vector<Progress> progress_;
   std::vector<StatusLine> statusLines_;
   std::vector<Posted> posted_;
-  ScopedUiServices* scope_ = nullptr;
 };
 
 }  // namespace lumo::test

@@ -20,10 +20,11 @@ class UpdateFileCheckTest : public test::UpdateFileFolder {
  protected:
   std::unique_ptr<CUpdateFile> Check(const std::string& path, const ConnectedDevice& device) {
     status_.clear();
-    return CheckUpdateFile(path, device,
-                           [this](const std::string& text) { status_.push_back(text); });
+    return CheckUpdateFile(
+        path, device, [this](const std::string& text) { status_.push_back(text); }, ui_.Services());
   }
 
+  test::RecordingUi ui_;
   std::vector<std::string> status_;
 };
 
@@ -86,66 +87,66 @@ TEST_F(UpdateFileCheckTest, EvaluationTexts) {
 }
 
 TEST_F(UpdateFileCheckTest, MissingFile) {
-  test::RecordingUi ui;
+  ui_.Clear();
   EXPECT_EQ(Check(PathOf("missing.dat"), {"KBQ-V2", "01.03.36"}), nullptr);
   EXPECT_EQ(status_, (std::vector<std::string>{LoadString(StringId::kUpdateChecking),
                                                LoadString(StringId::kUpdateNoInformation)}));
-  ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_EQ(ui.Messages()[0].id, MessageId::kUpdateFileNotFound);
-  EXPECT_EQ(ui.Messages()[0].tone, Tone::kWarning);
-  EXPECT_EQ(ui.Messages()[0].buttons, ButtonSet::kOk);
+  ASSERT_EQ(ui_.Messages().size(), 1u);
+  EXPECT_EQ(ui_.Messages()[0].id, MessageId::kUpdateFileNotFound);
+  EXPECT_EQ(ui_.Messages()[0].tone, Tone::kWarning);
+  EXPECT_EQ(ui_.Messages()[0].buttons, ButtonSet::kOk);
 }
 
 TEST_F(UpdateFileCheckTest, IncompatibleType) {
-  test::RecordingUi ui;
+  ui_.Clear();
   EXPECT_EQ(Check(Write("t.dat", Header("KBQ-V2", "0200") + kBody), {"KBQ-USB", "01.03.36"}),
             nullptr);
   EXPECT_EQ(status_.back(), LoadString(StringId::kUpdateNotValidUsb));
-  ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_EQ(ui.Messages()[0].id, MessageId::kIncompatibleFile);
-  EXPECT_EQ(ui.Messages()[0].tone, Tone::kWarning);
+  ASSERT_EQ(ui_.Messages().size(), 1u);
+  EXPECT_EQ(ui_.Messages()[0].id, MessageId::kIncompatibleFile);
+  EXPECT_EQ(ui_.Messages()[0].tone, Tone::kWarning);
 }
 
 TEST_F(UpdateFileCheckTest, VersionNotNewerAsksFirst) {
   const std::string path = Write("o.dat", Header("KBQ-V2", "010336") + kBody);
   {
-    test::RecordingUi ui;
-    ui.QueueAnswers({MessageResult::kCancel});
+    ui_.Clear();
+    ui_.QueueAnswers({MessageResult::kCancel});
     EXPECT_EQ(Check(path, {"KBQ-V2", "01.03.36"}), nullptr);
     EXPECT_EQ(status_.back(), LoadString(StringId::kUpdateCancelled));
-    ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0].id, MessageId::kVersionNotNewer);
-    EXPECT_EQ(ui.Messages()[0].tone, Tone::kQuestion);
-    EXPECT_EQ(ui.Messages()[0].buttons, ButtonSet::kOkCancel);
+    ASSERT_EQ(ui_.Messages().size(), 1u);
+    EXPECT_EQ(ui_.Messages()[0].id, MessageId::kVersionNotNewer);
+    EXPECT_EQ(ui_.Messages()[0].tone, Tone::kQuestion);
+    EXPECT_EQ(ui_.Messages()[0].buttons, ButtonSet::kOkCancel);
   }
   {
-    test::RecordingUi ui;
-    ui.QueueAnswers({MessageResult::kOk});
+    ui_.Clear();
+    ui_.QueueAnswers({MessageResult::kOk});
     auto file = Check(path, {"KBQ-V2", "01.03.36"});
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->BlockCount(), 2);
-    EXPECT_EQ(ui.MessageIds(), MessageList{MessageId::kVersionNotNewer});
+    EXPECT_EQ(ui_.MessageIds(), MessageList{MessageId::kVersionNotNewer});
   }
 }
 
 TEST_F(UpdateFileCheckTest, DamagedBlocks) {
-  test::RecordingUi ui;
+  ui_.Clear();
   const std::string path = Write("d.dat", Header("KBQ-V2", "0200") + ":0300300002337A1F;block");
   EXPECT_EQ(Check(path, {"KBQ-V2", "01.03.36"}), nullptr);
   EXPECT_EQ(status_.back(), LoadString(StringId::kUpdateNotValidPc));
-  ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_EQ(ui.Messages()[0].id, MessageId::kUpdateFileDamaged);
-  EXPECT_EQ(ui.Messages()[0].tone, Tone::kError);
+  ASSERT_EQ(ui_.Messages().size(), 1u);
+  EXPECT_EQ(ui_.Messages()[0].id, MessageId::kUpdateFileDamaged);
+  EXPECT_EQ(ui_.Messages()[0].tone, Tone::kError);
 }
 
 TEST_F(UpdateFileCheckTest, NewerFileIsHandedOverLoaded) {
-  test::RecordingUi ui;
+  ui_.Clear();
   auto file = Check(Write("n.dat", Header("KBQ-USB", "010400") + kBody), {"KBQ-USB", "01.03.36"});
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->IsOpen());
   EXPECT_EQ(file->BlockCount(), 2);
   EXPECT_EQ(file->TotalLength(), 14u);
-  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_TRUE(ui_.Messages().empty());
   EXPECT_EQ(status_, std::vector<std::string>{LoadString(StringId::kUpdateChecking)});
 }
 
