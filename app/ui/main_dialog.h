@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/main_objects.h"
+#include "app/ui/main_window_ids.h"
 #include "ui_port/window_events.h"
 
 class QLabel;
@@ -60,21 +61,21 @@ class CMainDlg : public QDialog {
 
   // A control by its id (objectName), for command routing and tests.
   template <typename T = QWidget>
-  T* Control(int id) const {
-    return findChild<T*>(QString::number(id));
+  T* Control(ControlId id) const {
+    return findChild<T*>(QString::number(ToInt(id)));
   }
   QWidget* Client() const { return client_; }
   QToolBar* ToolBar() const { return toolBar_; }
   StatusBar* StatusBarControl() const { return statusBar_; }
 
-  // The active extension 0..3 (radio buttons 1013..1016).
+  // The active extension 0..3 (the radio buttons kActiveExtension1..4).
   int ActiveExtension() const;
 
   // Runs the command as if chosen in a menu, by a button or the tool bar.
-  void OnCommand(int command);
+  void OnCommand(CommandId command);
   // Seams for the commands other parts carry out (address book, settings,
   // charges, printing): the handler runs when the command comes.
-  void SetCommandHandler(int command, std::function<void()> handler);
+  void SetCommandHandler(CommandId command, std::function<void()> handler);
   // Part of the address book issue: fills list 1022 (called at start and
   // again after the speed dials were read).
   void SetAddressListFiller(std::function<void()> filler) { fillAddressList_ = std::move(filler); }
@@ -135,7 +136,7 @@ class CMainDlg : public QDialog {
   void ShowHelp();
   void OnCredits(bool withShift);
   WindowRectangle ScreenRectangle() const;
-  bool RunHandler(int command);
+  bool RunHandler(CommandId command);
 
   std::unique_ptr<MainObjects> objects_;
   std::unique_ptr<WindowEventPoster> poster_;

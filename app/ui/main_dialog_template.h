@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
+#include "app/ui/main_window_ids.h"
 #include "resources/string_ids.h"
 
 namespace lumo {
@@ -12,9 +14,9 @@ class DialogUnits;
 inline constexpr StringId kNoText{};
 
 // Template 400 of the main window: 401 x 231 dialog units. Creates every
-// control at its place as a child of the client widget, each named by its id
-// (objectName "1012" and so on). The top 12 units stay free for the tool bar
-// and the bottom 10 for the status bar, both created at run time.
+// control at its place as a child of the client widget, each named by its
+// ControlId (objectName "1012" and so on). The top 12 units stay free for the
+// tool bar and the bottom 10 for the status bar, both created at run time.
 class MainDialogTemplate {
  public:
   static constexpr int kWidth = 401;
@@ -36,7 +38,7 @@ class MainDialogTemplate {
   };
 
   struct Control {
-    int id;  // -1 for pictures without an id
+    std::optional<ControlId> id;  // none for pictures
     Kind kind;
     int x, y, width, height;
     StringId text;          // kNoText: none

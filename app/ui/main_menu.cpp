@@ -10,12 +10,12 @@ namespace lumo {
 
 namespace {
 
-constexpr int kSeparator = 0;
-
 constexpr StringId kNoText{};
+// A separator in the item lists.
+constexpr CommandId kSeparator{};
 
 struct Item {
-  int command;  // kSeparator for a separator
+  CommandId command;  // kSeparator for a separator
   StringId text;
   bool greyed;
 };
@@ -25,21 +25,44 @@ struct Popup {
   std::initializer_list<Item> items;
 };
 
+using C = CommandId;
+using S = StringId;
+
 // clang-format off
 const Popup kMenu200[] = {
-    {StringId::kMenuFile, {{40000, StringId::kMenuSettings, false}, {40001, StringId::kMenuChargeOverview, false}, {kSeparator, kNoText, false},
-             {40002, StringId::kMenuExit, false}}},
-    {StringId::kMenuAddressBook, {{40052, StringId::kMenuNewAddress, false}, {40051, StringId::kMenuEditAddress, false}, {40053, StringId::kMenuDeleteMark, false},
-             {kSeparator, kNoText, false}, {40050, StringId::kMenuDialAddress, false}, {40056, StringId::kMenuSearchAddress, false},
-             {40055, StringId::kMenuReorganise, false}, {kSeparator, kNoText, false}, {40057, StringId::kMenuOpenAddressFile, false},
-             {40058, StringId::kMenuImport, true}, {40059, StringId::kMenuExport, true}, {kSeparator, kNoText, false},
-             {40060, StringId::kMenuPrint, false}}},
-    {StringId::kMenuDisplay, {{40021, StringId::kMenuStatusBar, false}, {kSeparator, kNoText, false}, {40022, StringId::kMenuClearReport, false}}},
-    {StringId::kMenuHelp, {{40080, StringId::kMenuHelpTopics, false}, {kSeparator, kNoText, false}, {40081, StringId::kMenuAbout, false}}},
+    {S::kMenuFile, {
+        {C::kSettings, S::kMenuSettings, false},
+        {C::kChargeOverview, S::kMenuChargeOverview, false},
+        {kSeparator, kNoText, false},
+        {C::kExit, S::kMenuExit, false}}},
+    {S::kMenuAddressBook, {
+        {C::kNewAddress, S::kMenuNewAddress, false},
+        {C::kEditAddress, S::kMenuEditAddress, false},
+        {C::kDeleteMark, S::kMenuDeleteMark, false},
+        {kSeparator, kNoText, false},
+        {C::kDialAddress, S::kMenuDialAddress, false},
+        {C::kSearchAddress, S::kMenuSearchAddress, false},
+        {C::kReorganise, S::kMenuReorganise, false},
+        {kSeparator, kNoText, false},
+        {C::kOpenAddressFile, S::kMenuOpenAddressFile, false},
+        {C::kImport, S::kMenuImport, true},
+        {C::kExport, S::kMenuExport, true},
+        {kSeparator, kNoText, false},
+        {C::kPrint, S::kMenuPrint, false}}},
+    {S::kMenuDisplay, {
+        {C::kStatusBar, S::kMenuStatusBar, false},
+        {kSeparator, kNoText, false},
+        {C::kClearReport, S::kMenuClearReport, false}}},
+    {S::kMenuHelp, {
+        {C::kHelpTopics, S::kMenuHelpTopics, false},
+        {kSeparator, kNoText, false},
+        {C::kAbout, S::kMenuAbout, false}}},
 };
 
-const int kMenu201[] = {40051, 40053, 40052, kSeparator, 40050, 40056, kSeparator,
-                        40055, 40057, 40058, 40059, kSeparator, 40060};
+const CommandId kMenu201[] = {
+    C::kEditAddress, C::kDeleteMark, C::kNewAddress, kSeparator, C::kDialAddress,
+    C::kSearchAddress, kSeparator, C::kReorganise, C::kOpenAddressFile, C::kImport, C::kExport,
+    kSeparator, C::kPrint};
 // clang-format on
 
 constexpr int kDisplayPopup = 2;
@@ -63,30 +86,30 @@ MainMenu::MainMenu(QWidget* window) : QObject(window) {
     Watch(menu);
     if (index++ == kDisplayPopup) display_ = menu;
   }
-  actions_.value(kStatusBar)->setCheckable(true);
-  actions_.value(kHelpTopics)->setShortcut(QKeySequence(Qt::Key_F1));
+  Action(CommandId::kStatusBar)->setCheckable(true);
+  Action(CommandId::kHelpTopics)->setShortcut(QKeySequence(Qt::Key_F1));
 
   context_ = new QMenu(window);
   context_->setObjectName(QStringLiteral("201"));
-  for (int command : kMenu201) {
+  for (CommandId command : kMenu201) {
     if (command == kSeparator) {
       context_->addSeparator();
     } else {
-      context_->addAction(actions_.value(command));
+      context_->addAction(Action(command));
     }
   }
   Watch(context_);
 }
 
-QAction* MainMenu::MakeAction(int command, StringId text, bool greyed) {
+QAction* MainMenu::MakeAction(CommandId command, StringId text, bool greyed) {
   auto* action = new QAction(Text(text), this);
-  action->setData(command);
-  action->setObjectName(QString::number(command));
+  action->setData(ToInt(command));
+  action->setObjectName(QString::number(ToInt(command)));
   action->setEnabled(!greyed);
   // The menus show the help in the status bar, not as a tip.
   action->setStatusTip(QString());
   connect(action, &QAction::triggered, this, [this, command] { emit CommandChosen(command); });
-  actions_.insert(command, action);
+  actions_.insert(ToInt(command), action);
   return action;
 }
 
@@ -95,6 +118,7 @@ void MainMenu::Watch(QMenu* menu) {
     bool ok = false;
     int command = action->data().toInt(&ok);
     if (!ok) return;
+    // The menu help of a command is the string at its id.
     QString help = TextByNumber(command);
     if (!help.isEmpty()) emit HelpText(help);
   });
@@ -107,12 +131,12 @@ QMenu* MainMenu::AddPopup(const QString& title) {
   return menu;
 }
 
-QAction* MainMenu::AddItem(QMenu* menu, int command, const QString& text) {
+QAction* MainMenu::AddItem(QMenu* menu, CommandId command, const QString& text) {
   auto* action = new QAction(text, this);
-  action->setData(command);
-  action->setObjectName(QString::number(command));
+  action->setData(ToInt(command));
+  action->setObjectName(QString::number(ToInt(command)));
   connect(action, &QAction::triggered, this, [this, command] { emit CommandChosen(command); });
-  actions_.insert(command, action);
+  actions_.insert(ToInt(command), action);
   menu->addAction(action);
   return action;
 }

@@ -48,9 +48,9 @@ bool ScreenshotWriter::Save(QWidget& widget, const QString& name) {
 // Extension 1 free, 2 ringing, 3 talking (dialled from the PC), 4 unplugged.
 void ScreenshotWriter::LightLamps() {
   device_.RingExtension(1, "0301234567");
-  window_.Control<QLineEdit>(1012)->setText(QStringLiteral("030 555 1234"));
-  window_.Control<QWidget>(1015)->setProperty("checked", true);
-  window_.OnCommand(1029);
+  window_.Control<QLineEdit>(ControlId::kNumberField)->setText(QStringLiteral("030 555 1234"));
+  window_.Control<QWidget>(ControlId::kActiveExtension3)->setProperty("checked", true);
+  window_.OnCommand(CommandId::kDial);
   device_.SetPresent(3, false);
   Settle(3000);
 }

@@ -17,17 +17,17 @@ namespace {
 // input dialog would otherwise label them in English.
 
 struct MenuItem {
-  int command;
+  CommandId command;
   StringId text;
 };
 constexpr MenuItem kItems[] = {
-    {SimulatorMenu::kRing, StringId::kSimulatorRing},
-    {SimulatorMenu::kAnswer, StringId::kSimulatorAnswer},
-    {SimulatorMenu::kHangUp, StringId::kSimulatorHangUp},
-    {SimulatorMenu::kCallWaiting, StringId::kSimulatorCallWaiting},
-    {SimulatorMenu::kEndCall, StringId::kSimulatorEndCall},
-    {SimulatorMenu::kUnplug, StringId::kSimulatorUnplug},
-    {SimulatorMenu::kPlug, StringId::kSimulatorPlug},
+    {CommandId::kSimulatorRing, StringId::kSimulatorRing},
+    {CommandId::kSimulatorAnswer, StringId::kSimulatorAnswer},
+    {CommandId::kSimulatorHangUp, StringId::kSimulatorHangUp},
+    {CommandId::kSimulatorCallWaiting, StringId::kSimulatorCallWaiting},
+    {CommandId::kSimulatorEndCall, StringId::kSimulatorEndCall},
+    {CommandId::kSimulatorUnplug, StringId::kSimulatorUnplug},
+    {CommandId::kSimulatorPlug, StringId::kSimulatorPlug},
 };
 
 }  // namespace
@@ -38,21 +38,23 @@ SimulatorMenu::SimulatorMenu(CMainDlg& window, sim::SimDevice& device)
   menu->setObjectName(QStringLiteral("simulator"));
   for (const MenuItem& item : kItems) {
     window.Menu().AddItem(menu, item.command, Text(item.text));
-    if (item.command == kCallWaiting || item.command == kEndCall) menu->addSeparator();
+    if (item.command == CommandId::kSimulatorCallWaiting ||
+        item.command == CommandId::kSimulatorEndCall)
+      menu->addSeparator();
   }
-  window.SetCommandHandler(kRing, [this] { Ring(); });
-  window.SetCommandHandler(kCallWaiting, [this] { CallWaiting(); });
-  window.SetCommandHandler(kEndCall, [this] { EndCall(); });
-  window.SetCommandHandler(kAnswer, [this] {
+  window.SetCommandHandler(CommandId::kSimulatorRing, [this] { Ring(); });
+  window.SetCommandHandler(CommandId::kSimulatorCallWaiting, [this] { CallWaiting(); });
+  window.SetCommandHandler(CommandId::kSimulatorEndCall, [this] { EndCall(); });
+  window.SetCommandHandler(CommandId::kSimulatorAnswer, [this] {
     if (int ext = AskExtension(); ext >= 0) device_.Answer(ext);
   });
-  window.SetCommandHandler(kHangUp, [this] {
+  window.SetCommandHandler(CommandId::kSimulatorHangUp, [this] {
     if (int ext = AskExtension(); ext >= 0) device_.HangUp(ext);
   });
-  window.SetCommandHandler(kUnplug, [this] {
+  window.SetCommandHandler(CommandId::kSimulatorUnplug, [this] {
     if (int ext = AskExtension(); ext >= 0) device_.SetPresent(ext, false);
   });
-  window.SetCommandHandler(kPlug, [this] {
+  window.SetCommandHandler(CommandId::kSimulatorPlug, [this] {
     if (int ext = AskExtension(); ext >= 0) device_.SetPresent(ext, true);
   });
 }

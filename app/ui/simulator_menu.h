@@ -15,21 +15,12 @@ class SimDevice;
 }
 
 // The demo's "Simulador" menu: injects events into the simulated telephone
-// system (commands 40090..40096), which then reports them like a real one.
+// system (the CommandId::kSimulator... commands), which then reports them
+// like a real one.
 class SimulatorMenu : public QObject {
   Q_OBJECT
 
  public:
-  enum Command : int {
-    kRing = 40090,
-    kAnswer = 40091,
-    kHangUp = 40092,
-    kCallWaiting = 40093,
-    kEndCall = 40094,
-    kUnplug = 40095,
-    kPlug = 40096,
-  };
-
   SimulatorMenu(CMainDlg& window, sim::SimDevice& device);
 
  private:

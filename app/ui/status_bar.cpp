@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <ctime>
 
+#include "app/ui/main_window_ids.h"
 #include "app/ui/qt_text.h"
 
 namespace lumo {
@@ -22,7 +23,7 @@ QLabel* MakePart(QWidget* parent, const char* name) {
 }  // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("1037"));
+  setObjectName(QString::number(ToInt(ControlId::kStatusBar)));
   setFixedHeight(kHeight);
   message_ = MakePart(this, "part0");
   clock_ = MakePart(this, "part1");

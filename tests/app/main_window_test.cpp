@@ -122,7 +122,9 @@ class MainWindowTest : public ::testing::Test {
     return dialled_;
   }
   int LampIcon(int extension) {
-    return window_->Control<QLabel>(1023 + extension)->property("iconId").toInt();
+    return window_->Control<QLabel>(ForExtension(ControlId::kLamp1, extension))
+        ->property("iconId")
+        .toInt();
   }
   QString StatusText() { return window_->StatusBarControl()->MessageText(); }
   void Hover(QWidget* control) {
@@ -158,10 +160,10 @@ TEST_F(MainWindowTest, WithoutADeviceTheStartReports10903AndTheWindowStaysUsable
   auto lines = ReportLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].message, ToStd(Text(StringId::kWelcomeLine)));
-  EXPECT_TRUE(window_->Control<QTreeWidget>(1022)->isEnabled());
-  EXPECT_TRUE(window_->Control<QPushButton>(1033)->isEnabled());
+  EXPECT_TRUE(window_->Control<QTreeWidget>(ControlId::kAddressList)->isEnabled());
+  EXPECT_TRUE(window_->Control<QPushButton>(ControlId::kNewAddress)->isEnabled());
   EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
-  EXPECT_TRUE(window_->Control<QPushButton>(1029)->hasFocus() ||
+  EXPECT_TRUE(window_->Control<QPushButton>(ControlId::kDial)->hasFocus() ||
               QApplication::focusWidget() == nullptr);
 }
 
@@ -183,15 +185,16 @@ TEST_F(MainWindowTest, DialCommandsSendTheirDialStringsForTheActiveExtension) {
   StartDevice(options);
   OpenWindow(0, /*activeSlot*/ 2);
   EXPECT_EQ(window_->ActiveExtension(), 2);
-  auto* field = window_->Control<QLineEdit>(1012);
+  auto* field = window_->Control<QLineEdit>(ControlId::kNumberField);
   field->setText(QStringLiteral("030 1234-5"));
-  window_->Control<QPushButton>(1029)->click();
+  window_->Control<QPushButton>(ControlId::kDial)->click();
   EXPECT_EQ(field->selectedText(), field->text()) << "the next number replaces it";
-  window_->Control<QPushButton>(1030)->click();
+  window_->Control<QPushButton>(ControlId::kHangUp)->click();
   EXPECT_TRUE(field->text().isEmpty());
-  window_->Control<QPushButton>(1018)->click();  // internal call to extension 2
-  window_->Control<QPushButton>(1021)->click();  // group call: "6" on this device
-  window_->Control<QPushButton>(1019)->click();  // its own extension: refused
+  window_->Control<QPushButton>(ControlId::kInternalCall2)
+      ->click();                                                // internal call to extension 2
+  window_->Control<QPushButton>(ControlId::kCallAll)->click();  // group call: "6" on this device
+  window_->Control<QPushButton>(ControlId::kInternalCall3)->click();  // its own extension: refused
   ASSERT_TRUE(test::ProcessUntil([&] { return Dialled().size() >= 3; }));
   EXPECT_EQ(Dialled(), (std::vector<std::string>{"003012345", "2", "6"}));
   // The device may answer a dial with "busy" while the earlier call winds
@@ -200,7 +203,7 @@ TEST_F(MainWindowTest, DialCommandsSendTheirDialStringsForTheActiveExtension) {
   EXPECT_EQ(std::count(messages.begin(), messages.end(), MessageId::kOwnExtension), 1);
 
   field->clear();
-  window_->Control<QPushButton>(1029)->click();  // nothing to dial
+  window_->Control<QPushButton>(ControlId::kDial)->click();  // nothing to dial
   EXPECT_EQ(Messages().back(), MessageId::kNoNumber);
 }
 
@@ -228,7 +231,7 @@ TEST_F(MainWindowTest, TheLampFollowsACallThatEndsWhileAnotherWaits) {
     ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(1) == c.lamp; }, 5000));
     test::ProcessUntil([] { return false; }, 300);  // several passes of the lamp thread
     EXPECT_EQ(LampIcon(1), c.lamp);
-    EXPECT_EQ(window_->Control(1018)->isEnabled(), c.end != End::kUnplug);
+    EXPECT_EQ(window_->Control(ControlId::kInternalCall2)->isEnabled(), c.end != End::kUnplug);
   }
 }
 
@@ -236,14 +239,17 @@ TEST_F(MainWindowTest, AnExtensionReportedAbsentIsDisabledAndComesBack) {
   StartDevice();
   OpenWindow();
   ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(3) == 15; }));
-  const int controls[] = {1020, 1016, 1724};
+  const ControlId controls[] = {ControlId::kInternalCall4, ControlId::kActiveExtension4,
+                                ControlId::kExtensionNumber4};
   device_->SetPresent(3, false);
-  ASSERT_TRUE(test::ProcessUntil([&] { return !window_->Control(1020)->isEnabled(); }));
-  for (int id : controls) EXPECT_FALSE(window_->Control(id)->isEnabled()) << id;
+  ASSERT_TRUE(test::ProcessUntil(
+      [&] { return !window_->Control(ControlId::kInternalCall4)->isEnabled(); }));
+  for (ControlId id : controls) EXPECT_FALSE(window_->Control(id)->isEnabled()) << ToInt(id);
   EXPECT_EQ(LampIcon(3), 0);
   device_->SetPresent(3, true);
-  ASSERT_TRUE(test::ProcessUntil([&] { return window_->Control(1020)->isEnabled(); }));
-  for (int id : controls) EXPECT_TRUE(window_->Control(id)->isEnabled()) << id;
+  ASSERT_TRUE(
+      test::ProcessUntil([&] { return window_->Control(ControlId::kInternalCall4)->isEnabled(); }));
+  for (ControlId id : controls) EXPECT_TRUE(window_->Control(id)->isEnabled()) << ToInt(id);
 }
 
 TEST_F(MainWindowTest, TooltipsAndStatusBarHelpFollowTheFlag) {
@@ -251,7 +257,7 @@ TEST_F(MainWindowTest, TooltipsAndStatusBarHelpFollowTheFlag) {
   for (unsigned flags : {0x10u, 0u}) {
     SCOPED_TRACE(flags);
     OpenWindow(flags);
-    auto* dial = window_->Control<QPushButton>(1029);
+    auto* dial = window_->Control<QPushButton>(ControlId::kDial);
     Hover(dial);
     QWidget* settingsButton = window_->ToolBar()->findChild<QWidget*>("tool40000");
     ASSERT_NE(settingsButton, nullptr);
@@ -283,7 +289,7 @@ TEST_F(MainWindowTest, ARowCutOffByItsColumnShowsItsFullTextAsTheTip) {
   const std::string longLine(200, 'x');
   window_->Objects().StatusReport().AddEntry("corta", -1);
   window_->Objects().StatusReport().AddEntry(longLine, -1);
-  auto* view = window_->Control<QTreeView>(1031);
+  auto* view = window_->Control<QTreeView>(ControlId::kStatusReport);
   ASSERT_TRUE(test::ProcessUntil([&] { return view->model()->rowCount() == 3; }));
   struct Case {
     int row;
@@ -324,7 +330,7 @@ TEST_F(MainWindowTest, TheHelpWindowTakesClicksWhileTheMainWindowRuns) {
   window_->hide();  // shown anew by the modal run, as at the program's start
   bool helpClosedByClick = false;
   int result = window_->DoModal([&] {
-    window_->OnCommand(MainMenu::kHelpTopics);
+    window_->OnCommand(CommandId::kHelpTopics);
     HelpWindow* help = HelpWindow::Instance();
     if (help && QTest::qWaitForWindowExposed(help)) {
       auto buttons = help->findChildren<QPushButton*>();
@@ -337,7 +343,7 @@ TEST_F(MainWindowTest, TheHelpWindowTakesClicksWhileTheMainWindowRuns) {
       helpClosedByClick = HelpWindow::Instance() == nullptr || !help->isVisible();
     }
     delete HelpWindow::Instance();
-    window_->OnCommand(MainMenu::kExit);
+    window_->OnCommand(CommandId::kExit);
   });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(helpClosedByClick);
@@ -346,27 +352,27 @@ TEST_F(MainWindowTest, TheHelpWindowTakesClicksWhileTheMainWindowRuns) {
 TEST_F(MainWindowTest, MenuHelpAndTheDisplayMenuCheckMark) {
   StartDevice();
   OpenWindow();
-  QAction* clear = window_->Menu().Action(MainMenu::kClearReport);
+  QAction* clear = window_->Menu().Action(CommandId::kClearReport);
   QMenu* display = window_->Menu().DisplayMenu();
   emit display->hovered(clear);
   EXPECT_EQ(StatusText(), Text(StringId::kMenuHelpClearReport));
   emit display->aboutToShow();
-  EXPECT_TRUE(window_->Menu().Action(MainMenu::kStatusBar)->isChecked());
+  EXPECT_TRUE(window_->Menu().Action(CommandId::kStatusBar)->isChecked());
   emit display->aboutToHide();
   EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
-  EXPECT_FALSE(window_->Menu().Action(MainMenu::kImport)->isEnabled());
-  EXPECT_FALSE(window_->Menu().Action(MainMenu::kExport)->isEnabled());
+  EXPECT_FALSE(window_->Menu().Action(CommandId::kImport)->isEnabled());
+  EXPECT_FALSE(window_->Menu().Action(CommandId::kExport)->isEnabled());
 }
 
 TEST_F(MainWindowTest, StatusBarHidesAndShowsBy18Pixels) {
   StartDevice();
   OpenWindow();
   const QSize before = window_->size();
-  window_->OnCommand(MainMenu::kStatusBar);
+  window_->OnCommand(CommandId::kStatusBar);
   EXPECT_FALSE(window_->StatusBarVisible());
   EXPECT_EQ(window_->height(), before.height() - 18);
   EXPECT_EQ(window_->width(), before.width());
-  window_->OnCommand(MainMenu::kStatusBar);
+  window_->OnCommand(CommandId::kStatusBar);
   EXPECT_TRUE(window_->StatusBarVisible());
   EXPECT_EQ(window_->size(), before);
 }
@@ -378,8 +384,8 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowButExitDoes) {
   QCoreApplication::sendEvent(window_.get(), &escape);
   QCoreApplication::processEvents();
   EXPECT_TRUE(window_->isVisible());
-  window_->Control<QRadioButton>(1016)->setChecked(true);
-  window_->OnCommand(MainMenu::kExit);
+  window_->Control<QRadioButton>(ControlId::kActiveExtension4)->setChecked(true);
+  window_->OnCommand(CommandId::kExit);
   EXPECT_FALSE(window_->isVisible());
   EXPECT_EQ(window_->Objects().Settings().ActiveSlot, 3u);
 }
@@ -387,8 +393,8 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowButExitDoes) {
 TEST_F(MainWindowTest, ContextMenuOnlyOverTheAddressList) {
   StartDevice();
   OpenWindow();
-  auto* addresses = window_->Control<QTreeWidget>(1022);
-  auto* report = window_->Control<QTreeView>(1031);
+  auto* addresses = window_->Control<QTreeWidget>(ControlId::kAddressList);
+  auto* report = window_->Control<QTreeView>(ControlId::kStatusReport);
   EXPECT_EQ(report->contextMenuPolicy(), Qt::NoContextMenu);
   emit addresses->customContextMenuRequested(QPoint(5, 5));
   QMenu* menu = window_->Menu().ContextMenu();
@@ -411,10 +417,11 @@ TEST_F(MainWindowTest, PartnerAnsweredAndClearReport) {
   EXPECT_EQ(ReportLines()[1].message, "El interlocutor Ana ha descolgado");
   EXPECT_EQ(ReportLines()[1].extension, "2");
   EXPECT_EQ(ReportLines()[2].message, "El interlocutor ha descolgado");
-  window_->OnCommand(MainMenu::kClearReport);
+  window_->OnCommand(CommandId::kClearReport);
   EXPECT_TRUE(ReportLines().empty());
-  ASSERT_TRUE(test::ProcessUntil(
-      [&] { return window_->Control<QTreeView>(1031)->model()->rowCount() == 0; }));
+  ASSERT_TRUE(test::ProcessUntil([&] {
+    return window_->Control<QTreeView>(ControlId::kStatusReport)->model()->rowCount() == 0;
+  }));
 }
 
 }  // namespace
@@ -426,7 +433,7 @@ namespace {
 TEST_F(MainWindowTest, SessionEndClosesTheWindowAndKeepsThePreviousActiveSlot) {
   StartDevice();
   OpenWindow(0, 1);
-  window_->Control<QRadioButton>(1016)->setChecked(true);
+  window_->Control<QRadioButton>(ControlId::kActiveExtension4)->setChecked(true);
   window_->OnSessionEnd();
   EXPECT_FALSE(window_->isVisible());
   EXPECT_EQ(window_->Objects().Settings().ActiveSlot, 1u);
@@ -450,7 +457,7 @@ TEST_F(MainWindowTest, AnAddressFileThatCannotBeOpenedLeadsToTheFileSelection) {
   OpenWindow(
       0, 0, [](CSettings& settings) { settings.AddressFile = "C:\\other.dbf"; },
       [&](CMainDlg& window) {
-        window.SetCommandHandler(MainMenu::kOpenAddressFile, [&] { ++fileSelections; });
+        window.SetCommandHandler(CommandId::kOpenAddressFile, [&] { ++fileSelections; });
       });
   EXPECT_EQ(Messages(), (MessageList{MessageId::kAddressBookNotOpened}));
   EXPECT_EQ(fileSelections, 1);
@@ -466,10 +473,10 @@ TEST_F(MainWindowTest, SettingsDialogUnlessCancelledGivesTheChargeTableTheUnitPr
     return result;
   });
   const float before = window_->Objects().Charges().UnitPrice();
-  window_->OnCommand(MainMenu::kSettings);  // cancelled
+  window_->OnCommand(CommandId::kSettings);  // cancelled
   EXPECT_EQ(window_->Objects().Charges().UnitPrice(), before);
   result = 0;
-  window_->OnCommand(MainMenu::kSettings);
+  window_->OnCommand(CommandId::kSettings);
   EXPECT_EQ(window_->Objects().Charges().UnitPrice(), 0.25f);
 
   int added = 0;
@@ -483,7 +490,7 @@ TEST_F(MainWindowTest, TheSimulatorMenuInjectsACall) {
   StartDevice();
   OpenWindow(0, 2);
   new SimulatorMenu(*window_, *device_);
-  EXPECT_NE(window_->Menu().Action(SimulatorMenu::kRing), nullptr);
+  EXPECT_NE(window_->Menu().Action(CommandId::kSimulatorRing), nullptr);
   QStringList captions;  // of the input dialogs' buttons, as shown
   QTimer acceptor;       // answers the input dialogs with what they propose
   QObject::connect(&acceptor, &QTimer::timeout, [&captions] {
@@ -496,10 +503,11 @@ TEST_F(MainWindowTest, TheSimulatorMenuInjectsACall) {
     }
   });
   acceptor.start(10);
-  window_->OnCommand(SimulatorMenu::kRing);  // extension 3 proposed, caller proposed
+  window_->OnCommand(CommandId::kSimulatorRing);  // extension 3 proposed, caller proposed
   ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(2) == 14; }));
-  window_->OnCommand(SimulatorMenu::kUnplug);
-  ASSERT_TRUE(test::ProcessUntil([&] { return !window_->Control(1019)->isEnabled(); }));
+  window_->OnCommand(CommandId::kSimulatorUnplug);
+  ASSERT_TRUE(test::ProcessUntil(
+      [&] { return !window_->Control(ControlId::kInternalCall3)->isEnabled(); }));
   // The questions speak Spanish, with the program's own captions.
   ASSERT_FALSE(captions.isEmpty());
   for (const QString& caption : captions) {
@@ -578,7 +586,7 @@ class AddressListTest : public MainWindowTest {
     OpenWindow(0, 0, {}, [this](CMainDlg& window) {
       window.SetAddressListFiller([this, &window] {
         ++fills_;
-        auto* list = window.Control<QTreeWidget>(1022);
+        auto* list = window.Control<QTreeWidget>(ControlId::kAddressList);
         list->clear();
         AddressRecord record;
         AddressTable& table = window.Objects().Addresses();
@@ -602,16 +610,17 @@ class AddressListTest : public MainWindowTest {
     return window_->Objects().Addresses().FindDesignation(designation);
   }
   QTreeWidgetItem* Row(const QString& text) {
-    auto items = window_->Control<QTreeWidget>(1022)->findItems(text, Qt::MatchExactly, 0);
+    auto items = window_->Control<QTreeWidget>(ControlId::kAddressList)
+                     ->findItems(text, Qt::MatchExactly, 0);
     return items.isEmpty() ? nullptr : items.front();
   }
   void Select(QTreeWidgetItem* item) {
-    auto* list = window_->Control<QTreeWidget>(1022);
+    auto* list = window_->Control<QTreeWidget>(ControlId::kAddressList);
     list->setCurrentItem(item);
     item->setSelected(true);
   }
   void Rename(QTreeWidgetItem* item, const QString& text) {
-    auto* list = window_->Control<QTreeWidget>(1022);
+    auto* list = window_->Control<QTreeWidget>(ControlId::kAddressList);
     list->editItem(item, 0);
     auto* editor = list->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
@@ -654,7 +663,7 @@ TEST_F(AddressListTest, ARenameGoesToItsRecordAlsoWhenTheRowsMovedMeanwhile) {
   OpenWithAddresses();
   long bea = Add("Bea", "0302222");
   window_->FillAddressList();
-  auto* list = window_->Control<QTreeWidget>(1022);
+  auto* list = window_->Control<QTreeWidget>(ControlId::kAddressList);
   auto* delegate = qobject_cast<AddressRenameDelegate*>(list->itemDelegate());
   ASSERT_NE(delegate, nullptr);
   QLineEdit editor(QStringLiteral("Berta"));
@@ -675,7 +684,7 @@ TEST_F(AddressListTest, TheDeleteMarkButtonFollowsTheSelectedAddress) {
   Add("Bea", "0302222");
   ASSERT_TRUE(window_->Objects().Addresses().Delete(ana));
   window_->FillAddressList();
-  auto* mark = window_->Control<QPushButton>(1034);
+  auto* mark = window_->Control<QPushButton>(ControlId::kDeleteMark);
   Select(Row("Ana"));
   EXPECT_TRUE(mark->isChecked());
   Select(Row("Bea"));
@@ -695,14 +704,14 @@ TEST_F(AddressListTest, DialingAnAddressUsesItsTelephoneOrTheSpeedDial) {
   Add("Sin número", "");
   window_->FillAddressList();
   Select(Row("Ana"));
-  window_->OnCommand(MainMenu::kDialAddress);
+  window_->OnCommand(CommandId::kDialAddress);
   Select(Row("Marcación abreviada 50"));
-  window_->OnCommand(MainMenu::kDialAddress);
+  window_->OnCommand(CommandId::kDialAddress);
   ASSERT_TRUE(test::ProcessUntil([&] { return Dialled().size() >= 1; }));
   EXPECT_EQ(Dialled().front(), "00301111");
-  EXPECT_EQ(window_->Control<QLineEdit>(1012)->text(), "0409999");
+  EXPECT_EQ(window_->Control<QLineEdit>(ControlId::kNumberField)->text(), "0409999");
   Select(Row("Sin número"));
-  window_->OnCommand(MainMenu::kDialAddress);
+  window_->OnCommand(CommandId::kDialAddress);
   EXPECT_EQ(Messages().back(), MessageId::kAddressWithoutNumber);
 }
 
