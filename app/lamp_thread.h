@@ -15,8 +15,8 @@ namespace lumo {
 // Animates the four extension lamps from the lamp states that the device
 // link's indication handling keeps. It visits one extension every 50 ms, shows
 // a changed state at once, lets blinking states alternate every 400 ms and
-// posts window message 1035 when an extension goes away (state 255) or comes
-// back.
+// posts WindowMessage::kExtensionPresence when an extension goes away (state
+// 255) or comes back.
 class CLampThread final : public LampThreadControl {
  public:
   using StateSource = std::function<int(int extension)>;

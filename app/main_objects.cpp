@@ -194,7 +194,7 @@ bool MainObjects::CheckSelfTest() {
 bool MainObjects::SearchTelephoneSystem() {
   ui_.ShowProgress(ProgressTextId::kSearchingDevice, 20);
   if (!OpenLink()) return false;
-  ui_.ShowProgress(ProgressTextId::kConnecting, 70);
+  ui_.ShowProgress(ProgressTextId::kIdentifyingDevice, 70);
   GetClock().SleepFor(kWaitAfterOpen);
   if (!IdentifyInto(true)) {
     if (!LeaveCapiMode()) return false;

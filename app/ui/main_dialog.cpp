@@ -363,8 +363,9 @@ void CMainDlg::OnCommand(CommandId command) {
     case CommandId::kAbout:
       return ShowAbout();
     default:
-      // 1033..1036 and 400xx of the address book, 40000 settings, 40001
-      // charges, 40060 printing: their issues install handlers.
+      // The address book's buttons and commands, the charge overview and
+      // printing run through the handlers set with SetCommandHandler; without
+      // one the command does nothing here.
       return;
   }
 }

@@ -73,19 +73,22 @@ class CMainDlg : public QDialog {
 
   // Runs the command as if chosen in a menu, by a button or the tool bar.
   void OnCommand(CommandId command);
-  // Seams for the commands other parts carry out (address book, settings,
-  // charges, printing): the handler runs when the command comes.
+  // The handler runs when the command comes, instead of the window's own
+  // handling; the address book's commands, the charge overview and printing
+  // are carried out this way.
   void SetCommandHandler(CommandId command, std::function<void()> handler);
-  // Part of the address book issue: fills list 1022 (called at start and
-  // again after the speed dials were read).
+  // Fills the address list (kAddressList): called at start and again after
+  // the speed dials were read. Without a filler the list stays empty.
   void SetAddressListFiller(std::function<void()> filler) { fillAddressList_ = std::move(filler); }
-  // Fills list 1022 with the filler; its labels become editable.
+  // Fills the address list with the filler; its labels become editable.
   void FillAddressList();
   void SetCallEventHandler(CallEventHandler* handler) { callEvents_ = handler; }
-  // The settings dialog (command 40000) of the settings issue: returns its
-  // result; unless it is cancel (2) the charge table takes `ChargeUnit` again.
+  // Runs the settings dialog for CommandId::kSettings and returns its result;
+  // unless it is cancel (2) the charge table takes `ChargeUnit` again.
+  // Without a dialog the command does nothing.
   void SetSettingsDialog(std::function<int()> runDialog) { settingsDialog_ = std::move(runDialog); }
-  // Window messages the main window passes on (1051 to an open charge list).
+  // Window messages the main window passes on (kChargeRecordAdded to an open
+  // charge list).
   using MessageHandler = std::function<void(int extension, const std::optional<std::string>&)>;
   void SetMessageHandler(WindowMessage message, MessageHandler handler);
 

@@ -107,7 +107,8 @@ TEST_F(MainObjectsTest, StartupIdentifiesTheDeviceIntoTheSettingsAndSetsTheGroup
     EXPECT_EQ(progress.front().percent, 20);
     EXPECT_EQ(progress.back().id, kProgressClose);
     bool connecting = false;
-    for (auto& p : progress) connecting |= p.id == ProgressTextId::kConnecting && p.percent == 70;
+    for (auto& p : progress)
+      connecting |= p.id == ProgressTextId::kIdentifyingDevice && p.percent == 70;
     EXPECT_TRUE(connecting);
   }
 }

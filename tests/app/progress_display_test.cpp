@@ -31,9 +31,9 @@ TEST_F(ProgressDisplayTest, LaterCallsReuseTheWindowAndOnlyChangeTextAndBar) {
   EXPECT_EQ(first->CurrentPercent(), 20);
   EXPECT_FALSE(first->windowFlags() & Qt::WindowCloseButtonHint);
 
-  services_.ShowProgress(ProgressTextId::kConnecting, 70);
+  services_.ShowProgress(ProgressTextId::kIdentifyingDevice, 70);
   EXPECT_EQ(services_.ProgressWindow(), first.data());
-  EXPECT_EQ(first->CurrentText(), Text(ProgressTextId::kConnecting));
+  EXPECT_EQ(first->CurrentText(), Text(ProgressTextId::kIdentifyingDevice));
   EXPECT_EQ(first->CurrentPercent(), 70);
 }
 
@@ -58,7 +58,7 @@ TEST_F(ProgressDisplayTest, EscapeEndsTheWindowAndTheNextCallCreatesANewOne) {
   QCoreApplication::sendEvent(window.data(), &escape);
   ASSERT_TRUE(test::ProcessUntil([&] { return window.isNull(); }));
   EXPECT_EQ(services_.ProgressWindow(), nullptr);
-  services_.ShowProgress(ProgressTextId::kConnecting, 70);
+  services_.ShowProgress(ProgressTextId::kIdentifyingDevice, 70);
   ASSERT_NE(services_.ProgressWindow(), nullptr);
   EXPECT_EQ(services_.ProgressWindow()->CurrentPercent(), 70);
 }
@@ -70,14 +70,14 @@ TEST_F(ProgressDisplayTest, ACallRightAfterEscapeDoesNotReuseTheEndedWindow) {
   QPointer<CProgressDlg> ended = services_.ProgressWindow();
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(ended.data(), &escape);
-  services_.ShowProgress(ProgressTextId::kConnecting, 70);
+  services_.ShowProgress(ProgressTextId::kIdentifyingDevice, 70);
   QPointer<CProgressDlg> next = services_.ProgressWindow();
   ASSERT_NE(next, nullptr);
   EXPECT_NE(next, ended);
   ASSERT_TRUE(test::ProcessUntil([&] { return ended.isNull(); }));
   ASSERT_TRUE(next);
   EXPECT_TRUE(next->isVisible());
-  EXPECT_EQ(next->CurrentText(), Text(ProgressTextId::kConnecting));
+  EXPECT_EQ(next->CurrentText(), Text(ProgressTextId::kIdentifyingDevice));
 }
 
 }  // namespace
