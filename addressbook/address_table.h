@@ -16,7 +16,8 @@ namespace lumo {
 // keeps delete marks, finds an address by its designation or its telephone
 // number, and reorganises the file. Text in the file is in the table's code
 // page (850 for the tables we create); everything handed out is UTF-8.
-// The table shows no messages: its callers do (10152, 10161, 10151).
+// The table shows no messages: its callers do (kAddressBookNotOpened,
+// kAddressExists, kAddressBookNotSaved).
 // Used from the user interface thread only.
 class AddressTable {
  public:

@@ -5,10 +5,10 @@
 
 namespace lumo {
 
-// Where the main window hands window messages 1034 (incoming call, or the
-// call ended when there is no text) and 1036 (call waiting): the call
-// notification of the address book issue implements it. Called on the user
-// interface thread; extension is 0..3.
+// Where the main window hands the window messages kCallStateChanged (an
+// incoming call, or the call ended when there is no text) and kCallWaiting;
+// it is set with CMainDlg::SetCallEventHandler, and without one no call is
+// notified. Called on the user interface thread; extension is 0..3.
 class CallEventHandler {
  public:
   virtual ~CallEventHandler() = default;

@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "app/ui_services.h"
-
 namespace lumo {
 
 namespace {
@@ -35,8 +33,8 @@ CLampThread::LampIcons CLampThread::IconsFor(int state) {
   }
 }
 
-CLampThread::CLampThread(StateSource stateOf, LampDisplay& display)
-    : stateOf_(std::move(stateOf)), display_(display) {}
+CLampThread::CLampThread(StateSource stateOf, LampDisplay& display, const UiServices& ui)
+    : stateOf_(std::move(stateOf)), display_(display), ui_(ui) {}
 
 CLampThread::~CLampThread() {
   Stop();
@@ -75,13 +73,13 @@ void CLampThread::Visit(int extension, LampMemory& lamp) {
   int state = stateOf_(extension);
   if (state == kStateAbsent) {
     if (lamp.present) {
-      PostWindowMessage(kMsgExtensionPresence, extension, std::string("255"));
+      ui_.PostWindowMessage(WindowMessage::kExtensionPresence, extension, std::string("255"));
       lamp.present = false;
     }
     return;  // the last state shown is kept on purpose
   }
   if (!lamp.present) {
-    PostWindowMessage(kMsgExtensionPresence, extension, std::string("0"));
+    ui_.PostWindowMessage(WindowMessage::kExtensionPresence, extension, std::string("0"));
     lamp.present = true;
   }
   LampIcons icons = IconsFor(state);

@@ -8,14 +8,15 @@
 #include "app/lamp_display.h"
 #include "device_link/lamp_thread_control.h"
 #include "platform/manual_reset_event.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
 // Animates the four extension lamps from the lamp states that the device
 // link's indication handling keeps. It visits one extension every 50 ms, shows
 // a changed state at once, lets blinking states alternate every 400 ms and
-// posts window message 1035 when an extension goes away (state 255) or comes
-// back.
+// posts WindowMessage::kExtensionPresence when an extension goes away (state
+// 255) or comes back.
 class CLampThread final : public LampThreadControl {
  public:
   using StateSource = std::function<int(int extension)>;
@@ -29,7 +30,8 @@ class CLampThread final : public LampThreadControl {
   static constexpr int kStateAbsent = 255;
   static LampIcons IconsFor(int state);
 
-  CLampThread(StateSource stateOf, LampDisplay& display);
+  // The presence messages go to ui's window events.
+  CLampThread(StateSource stateOf, LampDisplay& display, const UiServices& ui);
   ~CLampThread() override;
   CLampThread(const CLampThread&) = delete;
   CLampThread& operator=(const CLampThread&) = delete;
@@ -58,6 +60,7 @@ class CLampThread final : public LampThreadControl {
 
   StateSource stateOf_;
   LampDisplay& display_;
+  const UiServices ui_;
   ManualResetEvent stopEvent_;
   // Start and Stop come from the indication thread and the user interface thread.
   mutable std::mutex controlMutex_;

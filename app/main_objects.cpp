@@ -2,10 +2,9 @@
 
 #include <chrono>
 
-#include "app/message_codes.h"
-#include "app/ui_services.h"
 #include "capi/capi_transparent_link.h"
 #include "device_link/capi_link_control.h"
+#include "device_link/self_test_message.h"
 #include "device_link/serial_port.h"
 #include "dialing/dial_string.h"
 #include "platform/clock.h"
@@ -19,42 +18,27 @@ namespace {
 
 constexpr unsigned kBaudRate = 19200;
 constexpr unsigned kHandshake = 1;
-constexpr int kProgressSearching = 22088;
-constexpr int kProgressConnecting = 22073;
-constexpr int kProgressSpeedDials = 22095;
-constexpr int kWelcomeLine = 22191;
 constexpr std::chrono::milliseconds kWaitAfterOpen{2000};
-constexpr int kSpeedDialOtherBytes = 31567;
-constexpr int kSpeedDialTooLong = 31568;
 
-struct SelfTestRow {
-  int code;
-  int message;
-};
-
-// Code 3 has no message but ends the search like every other fault.
-constexpr SelfTestRow kSelfTestMessages[] = {
-    {1, 10450}, {2, 10451}, {4, 10452}, {5, 10453},  {6, 10454},
-    {7, 10455}, {8, 10456}, {9, 10458}, {10, 10457},
-};
-
-// Shows message 10903; a port failure that names its cause (a device without
-// permission, a missing mapping) adds that to the explanation.
-void ShowDeviceNotFound(const CPortException& exception) {
+// Shows MessageId::kDeviceNotFound; a port failure that names its cause (a
+// device without permission, a missing mapping) adds that to the explanation.
+void ShowDeviceNotFound(const UiServices& ui, const CPortException& exception) {
   if (exception.Detail().empty()) {
-    ShowMessage(10903, kToneError, kButtonsOk);
+    ui.ShowMessage(MessageId::kDeviceNotFound, Tone::kError, ButtonSet::kOk);
     return;
   }
-  ShowMessageText(LoadString(10903), LoadString(11903) + "\n\n" + exception.Detail(), kToneError,
-                  kButtonsOk);
+  ui.ShowMessageText(LoadString(MessageId::kDeviceNotFound),
+                     LoadExplanation(MessageId::kDeviceNotFound) + "\n\n" + exception.Detail(),
+                     Tone::kError, ButtonSet::kOk);
 }
 
 // The note for a speed dial file that Load left alone (empty when none).
 std::string SpeedDialProblemText(const SpeedDialDirectory& speedDials) {
   using Problem = SpeedDialDirectory::FileProblem;
   if (speedDials.Problem() == Problem::kNone) return {};
-  std::string text = LoadString(speedDials.Problem() == Problem::kTooLong ? kSpeedDialTooLong
-                                                                          : kSpeedDialOtherBytes);
+  std::string text =
+      LoadString(speedDials.Problem() == Problem::kTooLong ? StringId::kSpeedDialFileTooLong
+                                                           : StringId::kSpeedDialFileOtherBytes);
   // The byte first: a "%1" in the path stays as it is.
   if (std::size_t at = text.find("%2"); at != std::string::npos) {
     text.replace(at, 2, std::to_string(speedDials.ProblemOffset() + 1));
@@ -68,7 +52,8 @@ std::string SpeedDialProblemText(const SpeedDialDirectory& speedDials) {
 }  // namespace
 
 MainObjects::MainObjects(const Options& options)
-    : registry_(options.registryPath),
+    : ui_(options.ui),
+      registry_(options.registryPath),
       drives_(DriveMapping::FromEnvironment()),
       capi_(options.capi),
       snapshots_(options.snapshotFolder) {
@@ -77,20 +62,27 @@ MainObjects::MainObjects(const Options& options)
   settings_ = std::make_unique<CSettings>();
   settings_->LoadAll(registry_.Store(), options.screen);  // the result is not needed
   if (options.adjustSettings) options.adjustSettings(*settings_, registryWasNew_);
-  link_ = std::make_unique<DeviceLink>(settings_->Port, kBaudRate, kHandshake);
+  // The report exists before the link: the link's threads write into this one
+  // report from their start to their end.
+  statusReport_ =
+      std::make_unique<CStatusReport>(ui_, CStatusReport::kDateColumn | CStatusReport::kTimeColumn);
+  UiServices linkUi = ui_;
+  linkUi.statusReport = statusReport_.get();
+  link_ = std::make_unique<DeviceLink>(settings_->Port, kBaudRate, kHandshake, linkUi);
   if (!capi_ && options.tryCapi) {
     ownCapi_ = std::make_unique<CapiTransparentLink>(*link_);
     capi_ = ownCapi_.get();
   }
   link_->SetTransparentChannel(capi_);
   transfer_ = std::make_unique<ConfigTransfer>(
-      *link_, knownConfiguration_, ConfigTransfer::Options{&snapshots_, settings_.get()});
+      *link_, knownConfiguration_, ConfigTransfer::Options{&snapshots_, settings_.get()}, linkUi);
   addresses_ = std::make_unique<AddressTable>();
   speedDials_ = std::make_unique<SpeedDialDirectory>();
-  charges_ = std::make_unique<ChargeTable>();
+  charges_ = std::make_unique<ChargeTable>(ui_);
   if (options.lamps) {
     lampThread_ = std::make_unique<CLampThread>(
-        [link = link_.get()](int extension) { return link->LampState(extension); }, *options.lamps);
+        [link = link_.get()](int extension) { return link->LampState(extension); }, *options.lamps,
+        ui_);
     link_->SetLampThreadControl(lampThread_.get());
   }
 }
@@ -108,7 +100,6 @@ MainObjects::~MainObjects() {
   lampThread_.reset();
   addresses_.reset();
   speedDials_.reset();
-  if (Ui().statusReport == statusReport_.get()) Ui().statusReport = nullptr;
   statusReport_.reset();
   charges_.reset();
   settings_->SaveAll(registry_.Store());
@@ -122,7 +113,7 @@ std::string MainObjects::LocalPath(const std::string& settingsPath) const {
 
 bool MainObjects::OpenAddressBook() {
   bool opened = addresses_->Open(LocalPath(settings_->AddressFile));
-  if (!opened) ShowMessage(10152, kToneError, kButtonsOk);
+  if (!opened) ui_.ShowMessage(MessageId::kAddressBookNotOpened, Tone::kError, ButtonSet::kOk);
   addresses_->SetAreaCode(settings_->StdDialling);
   return opened;
 }
@@ -131,16 +122,9 @@ void MainObjects::LoadSpeedDialFile() {
   speedDials_->Load(LocalPath(settings_->HotDialFile));
 }
 
-void MainObjects::CreateStatusReport() {
-  statusReport_ =
-      std::make_unique<CStatusReport>(CStatusReport::kDateColumn | CStatusReport::kTimeColumn);
-  // From now on the core's lines (and the indication thread's) go here.
-  Ui().statusReport = statusReport_.get();
-}
-
 void MainObjects::OpenChargeTable() {
   if (!charges_->Open(LocalPath(settings_->ChargeFile))) {
-    ShowMessage(10500, kToneError, kButtonsOk);
+    ui_.ShowMessage(MessageId::kChargeFileNotOpened, Tone::kError, ButtonSet::kOk);
   }
   charges_->SetUnitPrice(settings_->ChargeUnit);
   // Reported calls go to the table (a closed one counts them as missing).
@@ -148,11 +132,10 @@ void MainObjects::OpenChargeTable() {
 }
 
 void MainObjects::LoadKeptStatusReportAndWelcome() {
-  if (!statusReport_) CreateStatusReport();
   if (settings_->Flags & kFlagKeepStatusReport) {
     statusReport_->Load(LocalPath(settings_->ProtocolFile));
   }
-  statusReport_->AddEntry(LoadString(kWelcomeLine), -1);
+  statusReport_->AddEntry(LoadString(StringId::kWelcomeLine), -1);
   // A registry file that could not be read completely is said here, once the
   // report exists: the settings came from defaults for what was not read, and
   // the file is kept as ".bad" before the end overwrites it.
@@ -163,9 +146,9 @@ void MainObjects::LoadKeptStatusReportAndWelcome() {
   if (!speedDialNote.empty()) statusReport_->AddEntry(speedDialNote, -1);
 }
 
-bool MainObjects::FailSearch(int messageId, int tone) {
-  if (messageId) ShowMessage(messageId, tone, kButtonsOk);
-  ShowProgress(kProgressClose, 100);
+bool MainObjects::FailSearch(MessageId message, Tone tone) {
+  ui_.ShowMessage(message, tone, ButtonSet::kOk);
+  ui_.ShowProgress(kProgressClose, 100);
   return false;
 }
 
@@ -174,35 +157,37 @@ bool MainObjects::OpenLink() {
     link_->Open(true);
     return true;
   } catch (const CPortException& exception) {
-    ShowDeviceNotFound(exception);
+    ShowDeviceNotFound(ui_, exception);
   } catch (const std::exception& exception) {
     // A CAPI failure ends the search without a message.
     Trace("Opening the device link failed: %s\n", exception.what());
   }
-  ShowProgress(kProgressClose, 100);
+  ui_.ShowProgress(kProgressClose, 100);
   return false;
 }
 
 // The transparent mode did not give an identification: leave the CAPI.
 bool MainObjects::LeaveCapiMode() {
-  if (link_->LinkMode() <= 3 || !capi_) return true;
+  if (link_->LinkMode() <= LinkMode::kCapiReady || !capi_) return true;
   capi_->CloseTransparent();
-  if (link_->LinkMode() > 3) return FailSearch(10402, kToneError);
+  if (link_->LinkMode() > LinkMode::kCapiReady)
+    return FailSearch(MessageId::kCapiNotDisconnected, Tone::kError);
   capi_->Shutdown();
-  if (link_->LinkMode() > 0) return FailSearch(10402, kToneError);
+  if (link_->LinkMode() > LinkMode::kCapiNotLoaded)
+    return FailSearch(MessageId::kCapiNotDisconnected, Tone::kError);
   return true;
 }
 
 bool MainObjects::FindAndOpenSerialPort() {
   if (link_->Serial().IsOpen()) return true;
   unsigned port = link_->Port();
-  if (!link_->SearchDevice(port)) return FailSearch(10903, kToneError);
+  if (!link_->SearchDevice(port)) return FailSearch(MessageId::kDeviceNotFound, Tone::kError);
   link_->SetPort(port);
   try {
     link_->Serial().Open();
   } catch (const CPortException& exception) {
-    ShowDeviceNotFound(exception);
-    ShowProgress(kProgressClose, 100);
+    ShowDeviceNotFound(ui_, exception);
+    ui_.ShowProgress(kProgressClose, 100);
     return false;
   }
   return true;
@@ -218,51 +203,47 @@ bool MainObjects::IdentifyInto(bool withUpdateType) {
   return true;
 }
 
-int MainObjects::SelfTestMessage(int code) {
-  for (const auto& row : kSelfTestMessages) {
-    if (row.code == code) return row.message;
-  }
-  return 0;
-}
-
 bool MainObjects::CheckSelfTest() {
   int code = 0;
   if (!link_->ReadSelfTest(code)) return true;  // not readable: go on
-  int message = SelfTestMessage(code);
-  if (message) ShowMessage(message, kToneWarning, kButtonsOk);
+  // Code 3 has no message but ends the search like every other fault.
+  if (std::optional<MessageId> message = SelfTestMessage(code)) {
+    ui_.ShowMessage(*message, Tone::kWarning, ButtonSet::kOk);
+  }
   if (code == 0) return true;
-  ShowProgress(kProgressClose, 100);
+  ui_.ShowProgress(kProgressClose, 100);
   return false;
 }
 
 bool MainObjects::SearchTelephoneSystem() {
-  ShowProgress(kProgressSearching, 20);
+  ui_.ShowProgress(ProgressTextId::kSearchingDevice, 20);
   if (!OpenLink()) return false;
-  ShowProgress(kProgressConnecting, 70);
+  ui_.ShowProgress(ProgressTextId::kIdentifyingDevice, 70);
   GetClock().SleepFor(kWaitAfterOpen);
   if (!IdentifyInto(true)) {
     if (!LeaveCapiMode()) return false;
     if (!FindAndOpenSerialPort()) return false;
-    if (!IdentifyInto(false)) return FailSearch(10904, kToneInformation);
+    if (!IdentifyInto(false))
+      return FailSearch(MessageId::kDeviceNotRecognised, Tone::kInformation);
   }
   if (!CheckSelfTest()) return false;
   link_->SetGroupCallDigits(GroupCallCode(settings_->Controller));
-  ShowProgress(kProgressClose, 100);
+  ui_.ShowProgress(kProgressClose, 100);
   return true;
 }
 
 bool MainObjects::ReadSpeedDials(const std::function<void()>& fillList) {
-  ShowProgress(kProgressSpeedDials, 50);
+  ui_.ShowProgress(ProgressTextId::kReadingSpeedDials, 50);
   SpeedDialList list;
   bool ok = link_->ReadSpeedDials(list);
   if (ok) speedDials_->TakeFromDevice(list.numbers);
   if (fillList) fillList();
-  ShowProgress(kProgressClose, 100);
+  ui_.ShowProgress(kProgressClose, 100);
   return ok;
 }
 
 void MainObjects::SaveKeptStatusReport() {
-  if (statusReport_ && (settings_->Flags & kFlagKeepStatusReport)) {
+  if (settings_->Flags & kFlagKeepStatusReport) {
     statusReport_->Save(LocalPath(settings_->ProtocolFile));
   }
 }

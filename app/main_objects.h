@@ -11,11 +11,14 @@
 #include "device_link/device_link.h"
 #include "platform/registry/registry_file.h"
 #include "records/charge_table.h"
+#include "resources/string_ids.h"
 #include "settings/config_transfer.h"
 #include "settings/drive_mapping.h"
 #include "settings/known_configuration.h"
 #include "settings/settings.h"
 #include "settings/snapshot_store.h"
+#include "ui_port/message_codes.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -25,16 +28,20 @@ class LampDisplay;
 // The long-lived objects the main window owns, and the steps of the program's
 // start-up and shutdown that do not touch a widget. The main window runs them
 // in the fixed order:
-//   construction     settings (loaded from every registry section), device
-//                    link on COM `Port` (19200, handshake 1, not opened),
-//                    address table, speed dial directory, charge table;
+//   construction     settings (loaded from every registry section), the
+//                    status report's lines, device link on COM `Port` (19200,
+//                    handshake 1, not opened), address table, speed dial
+//                    directory, charge table;
 //   dialog init      OpenAddressBook (false: the window runs the open-file
-//                    command 40057), LoadSpeedDialFile, CreateStatusReport,
-//                    OpenChargeTable, (controls) LoadKeptStatusReport and the
-//                    welcome line, SearchTelephoneSystem, ReadSpeedDials;
+//                    command), LoadSpeedDialFile, OpenChargeTable, (controls)
+//                    LoadKeptStatusReport and the welcome line,
+//                    SearchTelephoneSystem, ReadSpeedDials;
 //   exit             SaveOnExit (or SaveOnSessionEnd);
 //   window gone      CloseAll;
 //   destruction      everything deleted, then the settings written back.
+// The status report is made with the objects, not at the dialog
+// initialisation: the device link and its threads write into it from their
+// first line, so they are given this one report and never see it change.
 class MainObjects {
  public:
   struct Options {
@@ -49,6 +56,10 @@ class MainObjects {
     // Where the configuration snapshots are kept before the telephone
     // system's configuration is overwritten.
     std::string snapshotFolder = SnapshotStore::DefaultFolder();
+    // The dialogs and the main window's events, handed to every object that
+    // reaches the user. Status report lines go to the program's own report,
+    // whatever ui.statusReport says.
+    UiServices ui;
     // Runs right after the settings were loaded (the demo fixes its port);
     // registryWasNew: there was no registry file yet.
     std::function<void(CSettings&, bool registryWasNew)> adjustSettings;
@@ -65,8 +76,7 @@ class MainObjects {
   AddressTable& Addresses() { return *addresses_; }
   SpeedDialDirectory& SpeedDials() { return *speedDials_; }
   ChargeTable& Charges() { return *charges_; }
-  // nullptr before CreateStatusReport.
-  CStatusReport* StatusReport() { return statusReport_.get(); }
+  CStatusReport& StatusReport() { return *statusReport_; }
   RegistryFile& Registry() { return registry_; }
   // The CAPI link behind the device link (ending the transparent mode,
   // disabling and enabling the CAPI, waiting for it to reload: the firmware
@@ -83,14 +93,15 @@ class MainObjects {
   std::string LocalPath(const std::string& settingsPath) const;
 
   // --- Dialog initialisation ------------------------------------------------
-  // Opens `AddressFile`; on failure shows message 10152 and returns false
+  // Opens `AddressFile`; on failure shows MessageId::kAddressBookNotOpened and
+  // returns false
   // (the window then runs the open-file command). Then the table takes
   // `StdDialling` as the area code of its number search.
   bool OpenAddressBook();
   void LoadSpeedDialFile();
-  void CreateStatusReport();
   // The charge table is not built yet: this is where it opens `ChargeFile`
-  // (failure: message 10500) and takes its unit price from `ChargeUnit`.
+  // (failure: MessageId::kChargeFileNotOpened) and takes its unit price from
+  // `ChargeUnit`.
   void OpenChargeTable();
   // With bit 0x20 of Flags the stored report is loaded; then the welcome line,
   // and a note when the registry file could not be read completely.
@@ -99,7 +110,7 @@ class MainObjects {
   // Version, VersionDate, Controller, UpdateType), read its self-test and set
   // the group-call digits. false: the program goes on without the device.
   bool SearchTelephoneSystem();
-  // Progress 22095, the speed dials from the device into the directory, then
+  // Progress kReadingSpeedDials, the speed dials from the device into the directory, then
   // fillList (the address list shows them), then the progress closes.
   bool ReadSpeedDials(const std::function<void()>& fillList = {});
 
@@ -112,18 +123,16 @@ class MainObjects {
   // dial file. Safe to call twice.
   void CloseAll();
 
-  // The message of a self-test code (0 when the code has none).
-  static int SelfTestMessage(int code);
-
  private:
   bool OpenLink();
   bool LeaveCapiMode();
   bool FindAndOpenSerialPort();
   bool IdentifyInto(bool withUpdateType);
   bool CheckSelfTest();
-  bool FailSearch(int messageId, int tone);
+  bool FailSearch(MessageId message, Tone tone);
   void SaveKeptStatusReport();
 
+  const UiServices ui_;
   RegistryFile registry_;
   bool registryWasNew_ = false;
   DriveMapping drives_;

@@ -9,15 +9,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/message_codes.h"
-#include "app/ui_services.h"
 #include "platform/code_page.h"
 
 namespace lumo {
 
 namespace {
-
-constexpr int kProgressLoadingReport = 22192;
 
 std::string FormatNow(const char* format) {
   std::time_t now = std::time(nullptr);
@@ -89,7 +85,8 @@ std::FILE* OpenRegularFile(const std::string& path) {
 
 }  // namespace
 
-CStatusReport::CStatusReport(int columnFlags) : columnFlags_(columnFlags) {}
+CStatusReport::CStatusReport(const UiServices& ui, int columnFlags)
+    : ui_(ui), columnFlags_(columnFlags) {}
 
 void CStatusReport::AddEntry(const std::string& text, int extension, int /*unused*/) {
   StatusEntry entry;
@@ -188,11 +185,11 @@ bool CStatusReport::Save(const std::string& path) const {
 
   bool ok = WriteText(file, std::to_string(entries.size()) + "\n");
   for (std::size_t i = 0; ok && i < entries.size(); ++i) {
-    ShowProgress(kProgressLoadingReport, Percent(i, entries.size()));
+    ui_.ShowProgress(ProgressTextId::kLoadingStatusReport, Percent(i, entries.size()));
     const StatusEntry& e = entries[i];
     ok = WriteText(file, e.message + "\t" + e.extension + "\t" + e.date + "\t" + e.time + "\n");
   }
-  ShowProgress(kProgressClose, 100);
+  ui_.ShowProgress(kProgressClose, 100);
   ok = std::fflush(file) == 0 && ok;
   ok = fsync(fileno(file)) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
@@ -202,7 +199,7 @@ bool CStatusReport::Save(const std::string& path) const {
 }
 
 bool CStatusReport::Load(const std::string& path) {
-  ShowProgress(kProgressLoadingReport, 0);
+  ui_.ShowProgress(ProgressTextId::kLoadingStatusReport, 0);
   // The progress window stays open; the start-up's next progress reuses it.
   std::FILE* file = OpenRegularFile(path);
   if (!file) return false;
@@ -215,14 +212,14 @@ bool CStatusReport::Load(const std::string& path) {
 
   bool ok = LoadLines(file, expected);
   std::fclose(file);
-  ShowProgress(kProgressClose, 100);
+  ui_.ShowProgress(kProgressClose, 100);
   return ok;
 }
 
 bool CStatusReport::LoadLines(std::FILE* file, std::size_t expected) {
   std::string line;
   for (std::size_t i = 0;; ++i) {
-    ShowProgress(kProgressLoadingReport, Percent(i, expected));
+    ui_.ShowProgress(ProgressTextId::kLoadingStatusReport, Percent(i, expected));
     if (!ReadLine(file, line)) break;
     if (line.empty()) continue;  // a blank line holds no entry
     Append(SplitLine(ToUtf8(line, CodePage::Cp1252)));

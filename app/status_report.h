@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/status_report_sink.h"
+#include "ui_port/status_report_sink.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -38,13 +39,14 @@ class CStatusReport : public StatusReportSink {
  public:
   enum ColumnFlag : int { kDateColumn = 1, kTimeColumn = 2 };
 
-  explicit CStatusReport(int columnFlags = kDateColumn | kTimeColumn);
+  // ui shows the progress of Save and Load.
+  explicit CStatusReport(const UiServices& ui = {}, int columnFlags = kDateColumn | kTimeColumn);
 
   // Thread-safe. extension is 0..3, or -1 for none.
   void AddEntry(const std::string& text, int extension, int unused = 0) override;
   void Clear();
 
-  // Both return success; neither shows a message. Progress text 22192.
+  // Both return success; neither shows a message; both show their progress.
   bool Save(const std::string& path) const;
   bool Load(const std::string& path);
 
@@ -71,6 +73,7 @@ class CStatusReport : public StatusReportSink {
   void NotifyChanged();
   bool LoadLines(std::FILE* file, std::size_t expected);
 
+  const UiServices ui_;
   const int columnFlags_;
   mutable std::mutex mutex_;
   std::vector<StatusEntry> entries_;

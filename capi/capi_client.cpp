@@ -53,9 +53,9 @@ std::uint16_t CapiClient::NextMessageNumber() {
 }
 
 bool CapiClient::Init(std::uint32_t* applicationId) {
-  if (state_.load() != 0) return false;
+  if (state_.load() != CapiState::kNotLoaded) return false;
   if (!LoadLibrary()) return false;
-  state_.store(1);
+  state_.store(CapiState::kLoaded);
   if (!CheckController()) {
     Shutdown();
     return false;
@@ -67,7 +67,7 @@ bool CapiClient::Init(std::uint32_t* applicationId) {
     return false;
   }
   applicationId_.store(registered);
-  state_.store(2);
+  state_.store(CapiState::kRegistered);
   if (!ManufacturerMatches()) {
     Shutdown();
     return false;
@@ -89,7 +89,7 @@ bool CapiClient::Init(std::uint32_t* applicationId) {
     return false;
   }
   if (applicationId) *applicationId = registered;
-  state_.store(3);
+  state_.store(CapiState::kReady);
   return true;
 }
 
@@ -110,42 +110,42 @@ bool CapiClient::ManufacturerMatches() {
 }
 
 bool CapiClient::Shutdown() {
-  unsigned state = state_.load();
-  if (state == 4 || state == 5) return true;
-  if (state == 3) {
+  CapiState state = state_.load();
+  if (state > CapiState::kReady) return true;
+  if (state == CapiState::kReady) {
     if (!StopReceiving()) return false;
-    state = 2;
+    state = CapiState::kRegistered;
     state_.store(state);
   }
-  if (state == 2) {
+  if (state == CapiState::kRegistered) {
     std::unique_lock lock(libraryMutex_);  // no put may be in the library meanwhile
     if (library_.Release(applicationId_.load()) != capi::kNoError) return false;
     applicationId_.store(0);
     connections_.Clear();
-    state = 1;
+    state = CapiState::kLoaded;
     state_.store(state);
   }
-  if (state == 1) {
+  if (state == CapiState::kLoaded) {
     if (!UnloadLibrary()) return false;
-    state_.store(0);
+    state_.store(CapiState::kNotLoaded);
   }
   return true;
 }
 
 bool CapiClient::ShutdownForced() {
-  if (state_.load() >= 3) state_.store(3);
+  if (state_.load() >= CapiState::kReady) state_.store(CapiState::kReady);
   Shutdown();
-  return state_.load() == 0;
+  return state_.load() == CapiState::kNotLoaded;
 }
 
 bool CapiClient::ProbeController(bool* found) {
   *found = false;
-  if (state_.load() != 0) return false;
+  if (state_.load() != CapiState::kNotLoaded) return false;
   if (!LoadLibrary()) return true;
-  state_.store(1);
+  state_.store(CapiState::kLoaded);
   *found = CheckController();
   if (!UnloadLibrary()) return false;
-  state_.store(0);
+  state_.store(CapiState::kNotLoaded);
   return true;
 }
 

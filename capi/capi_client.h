@@ -12,6 +12,7 @@
 #include "capi/capi_connection_table.h"
 #include "capi/capi_library.h"
 #include "capi/capi_message.h"
+#include "capi/capi_state.h"
 #include "platform/manual_reset_event.h"
 
 namespace lumo {
@@ -27,8 +28,8 @@ struct CapiOutcome {
 // sends messages, optionally waiting for the result the receive thread
 // publishes for the answer (one result slot: lock + manual-reset event).
 //
-// States: 0 library not loaded, 1 loaded, 2 application registered, 3 receive
-// thread running (ready); derived classes add 4 and 5.
+// States (CapiState): library not loaded, loaded, application registered,
+// receive thread running (ready); derived classes add the states above.
 //
 // Handlers run on the receive thread. A handler result of -1 publishes nothing.
 // The most-derived class must call ShutdownForced in its destructor, so that
@@ -53,13 +54,14 @@ class CapiClient {
   // the manufacturer text and starts the receive thread. On failure everything
   // done is undone. Throws CCapiException 1 when the abort signal cannot be made.
   bool Init(std::uint32_t* applicationId);
-  // Steps down from the current state to 0; states 4 and 5 are left as they
-  // are and count as success.
+  // Steps down from the current state to kNotLoaded; the states above kReady
+  // are left as they are and count as success.
   bool Shutdown();
-  // Like Shutdown, treating 4 and 5 like 3; success only when state 0 is reached.
+  // Like Shutdown, treating the states above kReady like kReady; success only
+  // when kNotLoaded is reached.
   bool ShutdownForced();
-  // In state 0 only: loads the library (state 1), asks whether it is
-  // installed with at least one controller, and unloads it again (state 0).
+  // In kNotLoaded only: loads the library (kLoaded), asks whether it is
+  // installed with at least one controller, and unloads it again.
   // False when it cannot run or the library does not unload; *found tells
   // whether a controller answered.
   bool ProbeController(bool* found);
@@ -71,7 +73,7 @@ class CapiClient {
   // Calls that wait are serialised: the client has one result slot.
   int PutMessage(const CapiMessage& message, int timeoutMs);
 
-  unsigned State() const { return state_.load(); }
+  CapiState State() const { return state_.load(); }
   std::uint32_t ApplicationId() const { return applicationId_.load(); }
   std::uint16_t LastPutError() const { return lastPutError_.load(); }
   const CapiConnectionTable& Connections() const { return connections_; }
@@ -87,7 +89,7 @@ class CapiClient {
   // has not moved past it. So the numbers of the last 32767 requests, from any
   // thread, all differ, and a late confirmation is never taken for a newer one.
   std::uint16_t NextMessageNumber();
-  void SetState(unsigned state) { state_.store(state); }
+  void SetState(CapiState state) { state_.store(state); }
 
   // Slot 0: the manufacturer text the controller must report ("" = any).
   virtual std::string RequiredManufacturer() const { return std::string(); }
@@ -163,7 +165,7 @@ class CapiClient {
   // Shared by the calls into the library, exclusive while it is loaded,
   // released or unloaded.
   std::shared_mutex libraryMutex_;
-  std::atomic<unsigned> state_{0};
+  std::atomic<CapiState> state_{CapiState::kNotLoaded};
   std::atomic<std::uint32_t> applicationId_{0};
   std::atomic<std::uint16_t> lastPutError_{0};
   std::atomic<std::uint16_t> lastMessageNumber_{0};

@@ -2,17 +2,9 @@
 
 #include <cstring>
 
-#include "app/ui_services.h"
 #include "resources/string_table.h"
 
 namespace lumo {
-
-namespace {
-// Texts of the report, in resources/strings/capi.txt.
-constexpr int kAbortSignalText = 24600;
-constexpr int kAutoDisableText = 24601;
-constexpr int kGenericText = 24602;
-}  // namespace
 
 CCapiException::CCapiException(int code, int lastError)
     : code_(code),
@@ -20,11 +12,11 @@ CCapiException::CCapiException(int code, int lastError)
       what_("CAPI error " + std::to_string(code) +
             (lastError ? std::string(": ") + std::strerror(lastError) : std::string())) {}
 
-void CCapiException::ReportError() const {
-  int text = kGenericText;
-  if (code_ == kAbortSignalFailed) text = kAbortSignalText;
-  if (code_ == kAutoDisableFailed) text = kAutoDisableText;
-  ShowMessageText(LoadString(text), std::string(), kToneError, kButtonsOk);
+void CCapiException::ReportError(const UiServices& ui) const {
+  StringId text = StringId::kCapiUnexpectedError;
+  if (code_ == kAbortSignalFailed) text = StringId::kCapiAbortSignalFailed;
+  if (code_ == kAutoDisableFailed) text = StringId::kCapiAutoDisableFailed;
+  ui.ShowMessageText(LoadString(text), std::string(), Tone::kError, ButtonSet::kOk);
 }
 
 }  // namespace lumo

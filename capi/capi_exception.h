@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "ui_port/ui_services.h"
+
 namespace lumo {
 
 // Failure of the CAPI client. Codes: 1 the abort signal of the receive thread
@@ -17,9 +19,10 @@ class CCapiException : public std::exception {
   int LastError() const { return lastError_; }
   const char* what() const noexcept override { return what_.c_str(); }
 
-  // Shows the failure in a message box (the handlers of the program delete
-  // the exception without a report; this is the report of last resort).
-  void ReportError() const;
+  // Shows the failure in a message box through ui (the handlers of the
+  // program delete the exception without a report; this is the report of last
+  // resort).
+  void ReportError(const UiServices& ui) const;
 
  private:
   int code_;

@@ -57,8 +57,9 @@ DeviceCapiClient& CapiTransparentLink::Client() {
   return *client_;
 }
 
-int CapiTransparentLink::LinkMode() const {
-  return static_cast<int>(client_->State());
+// The link modes are the client's states, number for number.
+LinkMode CapiTransparentLink::LinkMode() const {
+  return static_cast<lumo::LinkMode>(ToUnsigned(client_->State()));
 }
 
 bool CapiTransparentLink::InitClient() {
@@ -78,12 +79,12 @@ bool CapiTransparentLink::Initialise() {
 }
 
 bool CapiTransparentLink::OpenTransparent() {
-  if (client_->State() < 3 || client_->DisableCount() != 0) return false;
-  if (client_->State() == 3) {
+  if (client_->State() < CapiState::kReady || client_->DisableCount() != 0) return false;
+  if (client_->State() == CapiState::kReady) {
     if (!client_->ForbidAutoDisable()) return false;
     Trace("Forbid auto disable succeeded (CIP mask = 0x400)\n");
   }
-  if (client_->State() == 5) return false;
+  if (client_->State() == CapiState::kTransparentOpen) return false;
   const Clock::TimePoint start = GetClock().Now();
   while (!client_->TransparentOpen()) {
     client_->TransparentClose();
@@ -104,46 +105,47 @@ int CapiTransparentLink::SendFrame(const std::uint8_t* frame, std::size_t length
 }
 
 bool CapiTransparentLink::EndTransparent() {
-  if (client_->State() < 3) return false;
-  if (client_->State() == 5 && !client_->TransparentClose()) return false;
-  if (client_->State() == 4 && !client_->PermitAutoDisable()) return false;
+  if (client_->State() < CapiState::kReady) return false;
+  if (client_->State() == CapiState::kTransparentOpen && !client_->TransparentClose()) return false;
+  if (client_->State() == CapiState::kAutoDisableForbidden && !client_->PermitAutoDisable())
+    return false;
   return true;
 }
 
 void CapiTransparentLink::CloseTransparent() {
-  if (client_->State() > 3) EndTransparent();
+  if (client_->State() > CapiState::kReady) EndTransparent();
 }
 
 void CapiTransparentLink::Shutdown() {
   // The link gives the CAPI up completely. The client's own Shutdown leaves
-  // modes 4 and 5 alone, which would keep the application registered and the
-  // controller's auto disable forbidden -- and in mode 5 would send the frames
+  // the states above kReady alone, which would keep the application registered and the
+  // controller's auto disable forbidden -- and with the transparent mode open would send the frames
   // of the COM port search to the controller. So end the transparent mode
   // first, and when the controller does not confirm that, release anyway.
-  if (client_->State() > 3) EndTransparent();
-  if (client_->State() > 3) {
+  if (client_->State() > CapiState::kReady) EndTransparent();
+  if (client_->State() > CapiState::kReady) {
     client_->ShutdownForced();
   } else {
     client_->Shutdown();
   }
-  if (client_->State() < 2) capiApplication_.store(0);
+  if (client_->State() < CapiState::kRegistered) capiApplication_.store(0);
 }
 
 bool CapiTransparentLink::ShutdownForced() {
   const bool done = client_->ShutdownForced();
-  if (client_->State() < 2) capiApplication_.store(0);
+  if (client_->State() < CapiState::kRegistered) capiApplication_.store(0);
   return done;
 }
 
 bool CapiTransparentLink::DisableCapi() {
-  if (client_->State() < 4) return true;
+  if (client_->State() < CapiState::kAutoDisableForbidden) return true;
   if (client_->DisableCount() > 0) return false;
   if (!EndTransparent()) return false;
   return client_->CapiDisable();
 }
 
 bool CapiTransparentLink::EnableCapi() {
-  if (client_->State() < 3) return false;
+  if (client_->State() < CapiState::kReady) return false;
   if (client_->DisableCount() > 0 && !client_->CapiEnable()) return false;
   GetClock().SleepFor(kAfterEnable);
   if (client_->DisableCount() > 0) return true;
@@ -180,7 +182,7 @@ bool CapiTransparentLink::OpenPipe() {
 
 bool CapiTransparentLink::ReconnectTransparent() {
   if (client_->DisableCount() > 0) client_->CapiEnable();
-  if (client_->State() == 5) client_->TransparentClose();
+  if (client_->State() == CapiState::kTransparentOpen) client_->TransparentClose();
   client_->PermitAutoDisableForced();
   ShutdownForced();
   capiApplication_.store(0);

@@ -29,14 +29,14 @@ class CapiTransparentLink final : public CapiLinkControl {
   CapiTransparentLink& operator=(const CapiTransparentLink&) = delete;
 
   // TransparentChannel.
-  int LinkMode() const override;
+  lumo::LinkMode LinkMode() const override;
   // Init of the client; a CCapiException counts as failure.
   bool Initialise() override;
   // Forbids auto disable and opens the transparent mode; a refused open is
   // retried with a fresh registration until 15 s have passed.
   bool OpenTransparent() override;
   int SendFrame(const std::uint8_t* frame, std::size_t length) override;
-  // EndTransparent when the mode is above 3.
+  // EndTransparent when the mode is above kCapiReady.
   void CloseTransparent() override;
   // Shuts the client down completely: from modes 4 and 5 it ends the
   // transparent mode first (and releases even when that fails).
@@ -50,7 +50,7 @@ class CapiTransparentLink final : public CapiLinkControl {
   bool DisableCapi() override;
   bool EnableCapi() override;
   bool WaitForCapiReload() override;
-  // Shuts the client down from any state (mode 0 on success).
+  // Shuts the client down from any state (kCapiNotLoaded on success).
   bool ShutdownForced();
 
   // The application id while one is registered, else 0.

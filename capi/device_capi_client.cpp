@@ -72,34 +72,34 @@ int DeviceCapiClient::Manufacturer(std::uint32_t function, std::uint16_t operati
 }
 
 bool DeviceCapiClient::ForbidAutoDisable() {
-  if (State() != 3 || disableCount_.load() != 0) return false;
+  if (State() != CapiState::kReady || disableCount_.load() != 0) return false;
   Trace("CAPI-request putting. msg: forbid auto disable, CIP mask: 0x400, time: %d.\n", Tick());
   const bool done = Listen(kAutoDisableCipMask) == 0;
-  if (done) SetState(4);
+  if (done) SetState(CapiState::kAutoDisableForbidden);
   GetClock().SleepFor(kAfterAutoDisableChange);
   return done;
 }
 
 bool DeviceCapiClient::PermitAutoDisable() {
-  if (State() != 4 || disableCount_.load() != 0) return false;
+  if (State() != CapiState::kAutoDisableForbidden || disableCount_.load() != 0) return false;
   Trace("CAPI-request putting. msg: permit auto disable, CIP mask: 0, time: %d.\n", Tick());
   const bool done = Listen(0) == 0;
-  if (done) SetState(3);
+  if (done) SetState(CapiState::kReady);
   return done;
 }
 
 bool DeviceCapiClient::PermitAutoDisableForced() {
   // Without a registered application and its receive thread there is nothing
-  // to permit; state 3 would then claim a client that does not exist.
-  if (disableCount_.load() != 0 || State() < 3) return false;
+  // to permit; kReady would then claim a client that does not exist.
+  if (disableCount_.load() != 0 || State() < CapiState::kReady) return false;
   Trace("CAPI-request putting. msg: permit auto disable force, CIP mask: 0, time: %d.\n", Tick());
   const bool done = Listen(0) == 0;
-  SetState(3);
+  SetState(CapiState::kReady);
   return done;
 }
 
 bool DeviceCapiClient::CapiDisable() {
-  if (State() != 3) return false;
+  if (State() != CapiState::kReady) return false;
   const std::uint16_t number = NextMessageNumber();
   Trace("CAPI-request putting. msg: %d, cmd: disable, time: %d.\n", number, Tick());
   const bool done = Manufacturer(kDisableFunction, kOpDisable, nullptr, 0, false, number) == 0;
@@ -109,7 +109,7 @@ bool DeviceCapiClient::CapiDisable() {
 }
 
 bool DeviceCapiClient::CapiEnable() {
-  if (State() != 3 || disableCount_.load() == 0) return false;
+  if (State() != CapiState::kReady || disableCount_.load() == 0) return false;
   const std::uint16_t number = NextMessageNumber();
   Trace("CAPI-request putting. msg: %d, cmd: enable, time: %d.\n", number, Tick());
   const bool done = Manufacturer(kDisableFunction, kOpEnable, nullptr, 0, false, number) == 0;
@@ -118,27 +118,28 @@ bool DeviceCapiClient::CapiEnable() {
 }
 
 bool DeviceCapiClient::TransparentOpen() {
-  if (State() != 4 || disableCount_.load() != 0) return false;
+  if (State() != CapiState::kAutoDisableForbidden || disableCount_.load() != 0) return false;
   const std::uint16_t number = NextMessageNumber();
   Trace("CAPI-request putting. msg: %d, cmd: open, time: %d.\n", number, Tick());
   const int result = Manufacturer(kTransparentFunction, kOpOpen, nullptr, 0, true, number);
   // The controller may have opened the channel even when it reports an error;
   // the caller closes it before trying again.
-  SetState(5);
+  SetState(CapiState::kTransparentOpen);
   return result == 0;
 }
 
 bool DeviceCapiClient::TransparentClose() {
-  if (State() != 5 || disableCount_.load() != 0) return false;
+  if (State() != CapiState::kTransparentOpen || disableCount_.load() != 0) return false;
   const std::uint16_t number = NextMessageNumber();
   Trace("CAPI-request putting. msg: %d, cmd: close, time: %d.\n", number, Tick());
   const bool done = Manufacturer(kTransparentFunction, kOpClose, nullptr, 0, true, number) == 0;
-  if (done) SetState(4);
+  if (done) SetState(CapiState::kAutoDisableForbidden);
   return done;
 }
 
 int DeviceCapiClient::TransparentSend(const std::uint8_t* frame, std::size_t length) {
-  if (State() != 5 || disableCount_.load() != 0 || length == 0 || !frame) return 0;
+  if (State() != CapiState::kTransparentOpen || disableCount_.load() != 0 || length == 0 || !frame)
+    return 0;
   const int frameCommand = length > 2 ? frame[2] : 0;
   std::lock_guard lock(frameMutex_);
   for (std::size_t offset = 0; offset < length; offset += kMaxChunk) {

@@ -13,8 +13,8 @@ namespace lumo {
 // The CAPI client of the device link: the maker's requests on controller 1 --
 // the auto disable feature (LISTEN with CIP mask 0x400), disabling and
 // enabling the CAPI (manufacturer function 98) and the transparent channel
-// (function 97) that carries the device's frames. Adds state 4 (auto disable
-// forbidden) and 5 (transparent mode open). While a disable is outstanding no
+// (function 97) that carries the device's frames. Adds the states
+// kAutoDisableForbidden and kTransparentOpen. While a disable is outstanding no
 // auto disable or transparent request is sent.
 class DeviceCapiClient : public CapiClient {
  public:

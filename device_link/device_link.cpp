@@ -4,7 +4,6 @@
 
 #include <array>
 
-#include "app/ui_services.h"
 #include "device_link/pipe_port.h"
 #include "device_link/reply_decoder.h"
 #include "device_link/serial_port.h"
@@ -15,28 +14,23 @@ namespace lumo {
 
 namespace {
 
-constexpr int kCapiTransparentMode = 5;
-constexpr int kSearchingProgress = 22088;  // "... está buscando el dispositivo telefónico."
 constexpr Clock::Duration kIndicationStartPause{100};
 
 struct LinkErrorMessage {
   int result;
-  int message;
-  int tone;
+  MessageId message;
+  Tone tone;
   bool counts;  // whether ShowLinkError reports that it showed a message
 };
 
 constexpr std::array<LinkErrorMessage, 6> kLinkErrorMessages = {{
-    {DeviceLink::kNoReply, 10901, kToneError, true},  // "El equipo telefónico no responde."
-    {1, 10103, kToneError, true},                     // "No es posible la conexión."
-    {2, 10950, kToneError, true},                     // "Error interno en el programa ..."
-    {3, 10101, kToneWarning, true},                   // "Extensión interna ocupada."
-    {4, 10900, kToneError, true},                     // "Problema de transmisión."
-    {255, 10905, kToneInformation, false},            // "Servicio no disponible."
+    {DeviceLink::kNoReply, MessageId::kNoReply, Tone::kError, true},
+    {1, MessageId::kNoConnectionPossible, Tone::kError, true},
+    {2, MessageId::kInternalError, Tone::kError, true},
+    {3, MessageId::kExtensionBusy, Tone::kWarning, true},
+    {4, MessageId::kTransmissionProblem, Tone::kError, true},
+    {255, MessageId::kServiceUnavailable, Tone::kInformation, false},
 }};
-
-constexpr int kDeviceNotFoundMessage = 10903;  // "Equipo telefónico no encontrado."
-constexpr int kTransmissionMessage = 10900;    // "Problema de transmisión."
 
 void CloseQuietly(Transport& port) {
   if (!port.IsOpen()) return;
@@ -48,8 +42,11 @@ void CloseQuietly(Transport& port) {
 
 }  // namespace
 
-DeviceLink::DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake)
-    : serial_(std::make_unique<SerialPort>(this, comPort, baudRate, handshake)),
+DeviceLink::DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake,
+                       const UiServices& ui)
+    : ui_(ui),
+      indThread_(ui),
+      serial_(std::make_unique<SerialPort>(this, comPort, baudRate, handshake)),
       pipe_(std::make_unique<PipePort>(this)) {}
 
 DeviceLink::~DeviceLink() {
@@ -59,8 +56,8 @@ DeviceLink::~DeviceLink() {
   indThread_.Quit();
 }
 
-int DeviceLink::LinkMode() const {
-  return channel_ ? channel_->LinkMode() : 0;
+LinkMode DeviceLink::LinkMode() const {
+  return channel_ ? channel_->LinkMode() : lumo::LinkMode::kCapiNotLoaded;
 }
 
 unsigned DeviceLink::Port() const {
@@ -90,7 +87,7 @@ void DeviceLink::Open(bool showProgress) {
     throw CPortException(CPortException::kOpenFailed, searchFailure_->LastError(),
                          searchFailure_->Detail());
   }
-  if (showProgress) ShowProgress(kSearchingProgress, 70);
+  if (showProgress) ui_.ShowProgress(ProgressTextId::kSearchingDevice, 70);
   serial_->SetPort(port);
   serial_->Open();
 }
@@ -104,18 +101,19 @@ void DeviceLink::OpenThroughCapi(bool showProgress, bool& transparentOpen) {
     transparentOpen = false;
   }
   if (transparentOpen) return;
-  if (showProgress) ShowProgress(kSearchingProgress, 50);
+  if (showProgress) ui_.ShowProgress(ProgressTextId::kSearchingDevice, 50);
   CloseQuietly(*pipe_);
   channel_->Shutdown();
-  if (channel_->LinkMode() > 0) {
-    Trace("CAPI not completely deinitializated. Remaining state: %d.\n", channel_->LinkMode());
+  if (channel_->LinkMode() > lumo::LinkMode::kCapiNotLoaded) {
+    Trace("CAPI not completely deinitializated. Remaining state: %d.\n",
+          ToInt(channel_->LinkMode()));
   }
 }
 
 void DeviceLink::Close() {
-  int mode = LinkMode();
-  if (mode > 0) {
-    if (mode > 3) channel_->CloseTransparent();
+  const lumo::LinkMode mode = LinkMode();
+  if (mode > lumo::LinkMode::kCapiNotLoaded) {
+    if (mode > lumo::LinkMode::kCapiReady) channel_->CloseTransparent();
     channel_->Shutdown();
     Trace("Now try to close pipe...");
     CloseQuietly(*pipe_);
@@ -143,7 +141,7 @@ int DeviceLink::TransactOnce(std::uint8_t code, const std::uint8_t* data, std::s
 int DeviceLink::RunTransaction(std::uint8_t code, const std::uint8_t* data, std::size_t length,
                                int timeoutMs, std::uint8_t address, bool capiAllowed, int sends,
                                const char* traceFormat) {
-  if (LinkMode() < kCapiTransparentMode && !serial_->IsOpen()) {
+  if (LinkMode() < lumo::LinkMode::kTransparentOpen && !serial_->IsOpen()) {
     throw CPortException(CPortException::kNotOpen);
   }
   std::vector<std::uint8_t> frame = BuildFrame(address, code, data, length);
@@ -202,7 +200,7 @@ std::vector<std::uint8_t> DeviceLink::BuildFrame(std::uint8_t address, std::uint
 }
 
 bool DeviceLink::UseCapiPath(bool capiAllowed) const {
-  return capiAllowed && LinkMode() == kCapiTransparentMode;
+  return capiAllowed && LinkMode() == lumo::LinkMode::kTransparentOpen;
 }
 
 Transport& DeviceLink::PathPort(bool capi) {
@@ -259,7 +257,7 @@ void DeviceLink::Acknowledge(std::uint8_t code, std::uint8_t status) {
 bool DeviceLink::ShowLinkError(int result) {
   for (const LinkErrorMessage& entry : kLinkErrorMessages) {
     if (entry.result != result) continue;
-    ShowMessage(entry.message, entry.tone, kButtonsOk);
+    ui_.ShowMessage(entry.message, entry.tone, ButtonSet::kOk);
     return entry.counts;
   }
   return false;
@@ -268,9 +266,9 @@ bool DeviceLink::ShowLinkError(int result) {
 void DeviceLink::HandlePortException(const CPortException& exception) {
   Trace("Port exception %d (error %d).\n", exception.Code(), exception.LastError());
   if (exception.Code() == CPortException::kNotOpen) {
-    ShowMessage(kDeviceNotFoundMessage, kToneError, kButtonsOk);
+    ui_.ShowMessage(MessageId::kDeviceNotFound, Tone::kError, ButtonSet::kOk);
   } else if (exception.Code() == CPortException::kCapiSendFailed) {
-    ShowMessage(kTransmissionMessage, kToneInformation, kButtonsOk);
+    ui_.ShowMessage(MessageId::kTransmissionProblem, Tone::kInformation, ButtonSet::kOk);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "device_link/transparent_channel.h"
 #include "device_link/transport.h"
 #include "platform/manual_reset_event.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -37,7 +38,7 @@ class PipePort;
 //
 // Requests are made on the user interface thread only (one waits at a time).
 // Frames arrive on the reader thread of the active port: the serial port, or
-// the pipe port that the CAPI transparent channel feeds (link mode 5).
+// the pipe port that the CAPI transparent channel feeds (LinkMode::kTransparentOpen).
 class DeviceLink : public TransportClient {
  public:
   static constexpr int kDefaultTimeout = 2000;   // ms
@@ -52,8 +53,11 @@ class DeviceLink : public TransportClient {
   // problem, 255 not supported).
   enum : int { kNoReply = -1, kSendRefused = -2 };
 
-  // The program passes the configured COM port, 19200 and 1.
-  DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake);
+  // The program passes the configured COM port, 19200 and 1. The link and its
+  // threads reach the user through ui (its status report sink takes the
+  // dialled numbers and the device's status texts, its window events the
+  // indication thread's messages).
+  DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake, const UiServices& ui);
   // Stops the indication thread and closes what is still open, so that no
   // reader thread outlives the link.
   ~DeviceLink() override;
@@ -63,8 +67,8 @@ class DeviceLink : public TransportClient {
   // --- Transports and the CAPI seam ---------------------------------------
   // nullptr (the default): no CAPI, the link uses the COM port only.
   void SetTransparentChannel(TransparentChannel* channel) { channel_ = channel; }
-  // 0..5; 0 without a transparent channel.
-  int LinkMode() const;
+  // kCapiNotLoaded without a transparent channel.
+  lumo::LinkMode LinkMode() const;
   SerialPort& Serial() { return *serial_; }
   // The CAPI side feeds the bytes it receives into this port.
   PipePort& Pipe() { return *pipe_; }
@@ -110,7 +114,8 @@ class DeviceLink : public TransportClient {
   // Shows the message of a request result; true when one was shown (255
   // shows one but gives false).
   bool ShowLinkError(int result);
-  // Shows 10903 for code 2 and 10900 for code 514; nothing for other codes.
+  // Shows MessageId::kDeviceNotFound for code 2 and kTransmissionProblem for
+  // code 514; nothing for other codes.
   void HandlePortException(const CPortException& exception);
 
   // TransportClient: the frame decoder and the reply router (reader thread).
@@ -171,8 +176,8 @@ class DeviceLink : public TransportClient {
 
   // --- Device search ----------------------------------------------------------
   // Tries port, then COM1..COM8, asking each for the identification; asks
-  // 10003 when none answered. On success port names the device's port; the
-  // link's own port number is left as it was.
+  // MessageId::kSearchAgain when none answered. On success port names the
+  // device's port; the link's own port number is left as it was.
   bool SearchDevice(unsigned& port, IdentificationInfo* info = nullptr);
 
   // --- Indication -------------------------------------------------------------
@@ -242,6 +247,7 @@ class DeviceLink : public TransportClient {
   FrameCodec codec_;
   std::mutex encodeMutex_;  // the codec's transmit half is shared by all senders
 
+  const UiServices ui_;
   TransparentChannel* channel_ = nullptr;
   std::atomic<std::uint8_t> expectedReply_{0};  // code | 0x40 of the waiting request
   std::uint8_t collectedCode_ = 0;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "app/ui_services.h"
 #include "device_link/byte_order.h"
 #include "device_link/device_date.h"
 #include "device_link/device_link.h"
@@ -49,9 +48,6 @@ enum Command : std::uint8_t {
   kSendUpdateBlock = 0x91,
 };
 
-constexpr int kOwnExtensionMessage = 10102;   // "Está seleccionando su propia extensión interna."
-constexpr int kInvalidNumberMessage = 10163;  // "Número de llamada no válido."
-constexpr int kDialledLine = 20000;           // "Número de llamada %s marcado."
 constexpr std::uint8_t kLoopBackTest = 0x61;
 constexpr std::uint8_t kResetAndReconnectMode = 3;
 
@@ -391,13 +387,13 @@ bool DeviceLink::Dial(int extension, const std::string& number) {
     return false;
   }
   if (number.size() == 1 && number[0] == static_cast<char>('1' + extension)) {
-    ShowMessage(kOwnExtensionMessage, kToneWarning, kButtonsOk);
+    ui_.ShowMessage(MessageId::kOwnExtension, Tone::kWarning, ButtonSet::kOk);
     return false;
   }
   std::size_t length = DeviceTextLength(number);
   // A number the field cannot hold would be dialled cut short: a wrong number.
   if (length > kLongNumberField) {
-    ShowMessage(kInvalidNumberMessage, kToneWarning, kButtonsOk);
+    ui_.ShowMessage(MessageId::kInvalidNumber, Tone::kWarning, ButtonSet::kOk);
     return false;
   }
   std::size_t field = length <= kShortNumberField ? kShortNumberField : kLongNumberField;
@@ -407,7 +403,7 @@ bool DeviceLink::Dial(int extension, const std::string& number) {
   if (!WriteCommand(kDialOrHangUp, request.data(), request.size())) return false;
   std::string shown = (!number.empty() && number[0] == '0') ? number.substr(1) : number;
   // The line names the extension that dialled.
-  AddStatusEntry(FillIn(LoadString(kDialledLine), shown), extension);
+  ui_.AddStatusEntry(FillIn(LoadString(StringId::kDialledLine), shown), extension);
   return true;
 }
 
@@ -444,8 +440,8 @@ bool DeviceLink::Reset(std::uint8_t mode) {
 bool DeviceLink::ResetAndReconnect(bool reconnect) {
   std::uint8_t mode = kResetAndReconnectMode;
   if (!WriteCommand(kReset, &mode, 1)) return false;
-  int linkMode = LinkMode();
-  if (reconnect && channel_ != nullptr && (linkMode == 4 || linkMode == 5)) {
+  // Through the CAPI: the transparent link is rebuilt after the reset.
+  if (reconnect && channel_ != nullptr && LinkMode() > lumo::LinkMode::kCapiReady) {
     return channel_->ReconnectTransparent();
   }
   return true;

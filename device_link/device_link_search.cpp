@@ -1,7 +1,6 @@
 // Finding the telephone system on the COM ports.
 #include <cerrno>
 
-#include "app/ui_services.h"
 #include "device_link/device_link.h"
 #include "device_link/serial_port.h"
 #include "platform/clock.h"
@@ -13,7 +12,6 @@ namespace {
 constexpr unsigned kFirstSearchedPort = 1;
 constexpr unsigned kLastSearchedPort = 8;
 constexpr Clock::Duration kPortSettlePause{500};
-constexpr int kSearchAgainQuestion = 10003;  // "¿Volver a buscar equipo telefónico?"
 
 // Missing devices and unassigned numbers: the normal case for most ports.
 bool IsMissingDevice(int error) {
@@ -71,7 +69,8 @@ bool DeviceLink::SearchDevice(unsigned& port, IdentificationInfo* info) {
         return true;
       }
     }
-    if (ShowMessage(kSearchAgainQuestion, kToneQuestion, kButtonsYesNo) != kResultYes) {
+    if (ui_.ShowMessage(MessageId::kSearchAgain, Tone::kQuestion, ButtonSet::kYesNo) !=
+        MessageResult::kYes) {
       serial_->SetPort(remembered);
       return false;
     }

@@ -1,6 +1,5 @@
 #include "device_link/ind_thread.h"
 
-#include "app/ui_services.h"
 #include "platform/trace.h"
 #include "resources/string_table.h"
 
@@ -8,7 +7,6 @@ namespace lumo {
 
 namespace {
 
-constexpr int kOffHookLine = 20007;  // "Descolgar auricular."
 constexpr Clock::Duration kLampThreadStopWait{2000};
 
 // Conditions on one status byte of an extension state.
@@ -68,7 +66,7 @@ bool ValidExtension(int extension) {
 
 }  // namespace
 
-CIndThread::CIndThread() {
+CIndThread::CIndThread(const UiServices& ui) : ui_(ui) {
   for (auto& lamp : lampState_) lamp.store(kLampIdle);
 }
 
@@ -217,16 +215,16 @@ void CIndThread::OnExtensionState(int extension, const ExtensionRecord& record) 
     case Action::kNone:
       break;
     case Action::kOffHookLine:
-      AddStatusEntry(LoadString(kOffHookLine), extension);
+      ui_.AddStatusEntry(LoadString(StringId::kOffHookLine), extension);
       break;
     case Action::kCallWithName:
-      PostWindowMessage(kMsgCallStateChanged, extension, record.name);
+      ui_.PostWindowMessage(WindowMessage::kCallStateChanged, extension, record.name);
       break;
     case Action::kCallEnded:
-      PostWindowMessage(kMsgCallStateChanged, extension, std::nullopt);
+      ui_.PostWindowMessage(WindowMessage::kCallStateChanged, extension, std::nullopt);
       break;
     case Action::kPartnerAnswered:
-      PostWindowMessage(kMsgPartnerAnswered, extension, record.name);
+      ui_.PostWindowMessage(WindowMessage::kPartnerAnswered, extension, record.name);
       break;
   }
 }
@@ -234,7 +232,7 @@ void CIndThread::OnExtensionState(int extension, const ExtensionRecord& record) 
 void CIndThread::OnStatusText(int extension, std::uint16_t stringId) {
   if (stringId == 0 || !ValidExtension(extension)) return;
   std::optional<std::string> text = StringTable::Instance().Find(stringId);
-  if (text) AddStatusEntry(*text, extension);
+  if (text) ui_.AddStatusEntry(*text, extension);
 }
 
 void CIndThread::SetChargeRecordSink(ChargeRecordSink* sink) {
@@ -256,7 +254,7 @@ void CIndThread::OnChargeRecord(const ReportedCharge& charge) {
     }
     chargeSink_->OnChargeRecord(charge);
   }
-  PostWindowMessage(kMsgChargeRecordAdded, 0);
+  ui_.PostWindowMessage(WindowMessage::kChargeRecordAdded, 0);
 }
 
 void CIndThread::OnDiversionEntry(const DiversionRecord& record) {
@@ -270,7 +268,7 @@ void CIndThread::OnDiversionEntry(const DiversionRecord& record) {
 void CIndThread::OnCallWaitingState(int extension, const std::optional<std::string>& name) {
   if (!ValidExtension(extension)) return;
   SetLamp(extension, name ? kLampCallWaiting : kLampOffHook);
-  PostWindowMessage(kMsgCallWaiting, extension, name);
+  ui_.PostWindowMessage(WindowMessage::kCallWaiting, extension, name);
 }
 
 }  // namespace lumo

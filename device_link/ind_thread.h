@@ -17,6 +17,7 @@
 #include "device_link/exchange_diversion_sink.h"
 #include "device_link/lamp_thread_control.h"
 #include "platform/clock.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -53,7 +54,8 @@ class CIndThread {
     std::string name;
   };
 
-  CIndThread();
+  // Status report lines and window messages go to ui.
+  explicit CIndThread(const UiServices& ui);
   // Ends a running thread (posting quit and waiting for it).
   ~CIndThread();
   CIndThread(const CIndThread&) = delete;
@@ -118,6 +120,7 @@ class CIndThread {
   void StopLampThread();
   void SetLamp(int extension, int state);
 
+  const UiServices ui_;
   std::array<std::atomic<int>, kExtensionCount> lampState_{};
   std::mutex sinkMutex_;  // held while a sink is called
   ChargeRecordSink* chargeSink_ = nullptr;

@@ -12,10 +12,8 @@
 namespace lumo {
 namespace {
 
-constexpr int kTextPipeFailed = 23908;
-
 std::string PipeFailureDetail(int error) {
-  std::string text = LoadString(kTextPipeFailed);
+  std::string text = LoadString(StringId::kPipeFailed);
   std::size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, std::generic_category().message(error));
   return text;

@@ -10,18 +10,8 @@
 namespace lumo {
 namespace {
 
-// String table ids of the failure details.
-constexpr int kTextUnassigned = 23900;
-constexpr int kTextNoDevice = 23901;
-constexpr int kTextNoPermission = 23902;
-constexpr int kTextBusy = 23903;
-constexpr int kTextOpenFailed = 23904;
-constexpr int kTextNotSerial = 23905;
-constexpr int kTextReadSettings = 23906;
-constexpr int kTextWriteSettings = 23907;
-
 // The text of id with each "%s" replaced by the next argument.
-std::string Text(int id, std::initializer_list<std::string> args) {
+std::string Text(StringId id, std::initializer_list<std::string> args) {
   std::string text = LoadString(id);
   std::string out;
   auto arg = args.begin();
@@ -63,25 +53,25 @@ SerialPort::~SerialPort() {
 }
 
 std::string SerialPort::UnassignedDetail(unsigned portNumber) {
-  return Text(kTextUnassigned, {std::to_string(portNumber)});
+  return Text(StringId::kPortUnassigned, {std::to_string(portNumber)});
 }
 
 std::string SerialPort::FailureDetail(SerialDevice::Step step, const std::string& device,
                                       int error) {
   switch (step) {
     case SerialDevice::Step::kOpen:
-      if (error == EACCES || error == EPERM) return Text(kTextNoPermission, {device});
+      if (error == EACCES || error == EPERM) return Text(StringId::kPortNoPermission, {device});
       if (error == ENOENT || error == ENXIO || error == ENODEV)
-        return Text(kTextNoDevice, {device});
-      if (error == EBUSY) return Text(kTextBusy, {device});
-      return Text(kTextOpenFailed, {device, ErrorText(error)});
+        return Text(StringId::kPortNoDevice, {device});
+      if (error == EBUSY) return Text(StringId::kPortBusy, {device});
+      return Text(StringId::kPortOpenFailed, {device, ErrorText(error)});
     case SerialDevice::Step::kReadSettings:
-      if (error == ENOTTY) return Text(kTextNotSerial, {device});
-      return Text(kTextReadSettings, {device, ErrorText(error)});
+      if (error == ENOTTY) return Text(StringId::kPortNotSerial, {device});
+      return Text(StringId::kPortReadSettingsFailed, {device, ErrorText(error)});
     case SerialDevice::Step::kWriteSettings:
       break;
   }
-  return Text(kTextWriteSettings, {device, ErrorText(error)});
+  return Text(StringId::kPortWriteSettingsFailed, {device, ErrorText(error)});
 }
 
 void SerialPort::Open() {

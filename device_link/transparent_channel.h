@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "device_link/link_mode.h"
+
 namespace lumo {
 
 // The link's access to the telephone system through the CAPI: frames travel in
@@ -11,18 +13,17 @@ namespace lumo {
 class TransparentChannel {
  public:
   virtual ~TransparentChannel() = default;
-  // 0 not loaded, 1 loaded, 2 registered, 3 ready, 4 auto disable forbidden,
-  // 5 transparent mode open (frames go through the CAPI only in mode 5).
-  virtual int LinkMode() const = 0;
+  virtual lumo::LinkMode LinkMode() const = 0;
   // Loads, registers and checks the controller for the link.
   virtual bool Initialise() = 0;
   // Opens the transparent mode; received frame bytes go into the link's pipe port.
   virtual bool OpenTransparent() = 0;
   // Nonzero: the frame could not be sent (the link raises CPortException 514).
   virtual int SendFrame(const std::uint8_t* frame, std::size_t length) = 0;
-  // Ends the transparent mode and permits auto disable again (mode > 3).
+  // Ends the transparent mode and permits auto disable again (a mode above
+  // kCapiReady).
   virtual void CloseTransparent() = 0;
-  // Shuts the CAPI client down completely (mode 0).
+  // Shuts the CAPI client down completely (kCapiNotLoaded).
   virtual void Shutdown() = 0;
   // Rebuilds the transparent link after a device reset (uses IdentifyOnce).
   virtual bool ReconnectTransparent() = 0;

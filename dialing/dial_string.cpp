@@ -1,7 +1,5 @@
 #include "dialing/dial_string.h"
 
-#include "app/message_codes.h"
-#include "app/ui_services.h"
 #include "dialing/international_prefix.h"
 #include "dialing/number_filter.h"
 
@@ -9,8 +7,6 @@ namespace lumo {
 
 namespace {
 
-constexpr int kMessageNoNumber = 10100;
-constexpr int kMessageInvalidNumber = 10163;
 constexpr char kLineAccess = '0';
 
 bool IsDigit(char c) {
@@ -36,20 +32,21 @@ bool IsSpeedDialCode(int value) {
 
 }  // namespace
 
-std::optional<std::string> ComposeDialString(const std::string& typedText) {
-  return ComposeDialString(typedText, SystemInternationalPrefix());
+std::optional<std::string> ComposeDialString(const std::string& typedText, const UiServices& ui) {
+  return ComposeDialString(typedText, SystemInternationalPrefix(), ui);
 }
 
 std::optional<std::string> ComposeDialString(const std::string& typedText,
-                                             const std::string& internationalPrefix) {
+                                             const std::string& internationalPrefix,
+                                             const UiServices& ui) {
   const std::string number = FilterNumber(typedText, kFilterDialing, internationalPrefix);
   if (number.empty()) {
-    ShowMessage(kMessageNoNumber, kToneWarning, kButtonsOk);
+    ui.ShowMessage(MessageId::kNoNumber, Tone::kWarning, ButtonSet::kOk);
     return std::nullopt;
   }
   if (number.size() == 1) {
     if (IsInternalOrGroupCall(LeadingValue(number))) return number;
-    ShowMessage(kMessageInvalidNumber, kToneWarning, kButtonsOk);
+    ui.ShowMessage(MessageId::kInvalidNumber, Tone::kWarning, ButtonSet::kOk);
     return std::nullopt;
   }
   if (number.size() == 2 && IsSpeedDialCode(LeadingValue(number))) return number;

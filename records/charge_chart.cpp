@@ -91,7 +91,7 @@ ChargeChart LayOutChargeChart(const ChartRect& area, const ChartTextMetrics& met
     chart.texts.push_back({{left, axisY + 3, columnWidth, textHeight},
                            ChartTextAlign::kCentre,
                            colour,
-                           FirstCharacter(LoadString(kChargeJanuary + month - 1))});
+                           FirstCharacter(MonthName(month))});
     if (moneyMax <= 0) continue;
     const double amount = static_cast<double>(statistics.MonthTotal(ColumnBlockMonth(i, current))) *
                           static_cast<double>(unitPrice);

@@ -21,10 +21,10 @@ bool IsCsv(const ChargeExportFormat& format) {
   return format.profile == ChargeExportFormat::Profile::kCsv;
 }
 
-// The export's heads: string 22078 split at its tabs.
+// The export's heads: kChargeExportHeads split at its tabs.
 std::vector<std::string> HeaderFields() {
   std::vector<std::string> fields;
-  const std::string text = LoadString(kChargeExportHeader);
+  const std::string text = LoadString(StringId::kChargeExportHeads);
   std::size_t from = 0;
   for (std::size_t tab; (tab = text.find('\t', from)) != std::string::npos; from = tab + 1) {
     fields.push_back(text.substr(from, tab - from));

@@ -136,7 +136,7 @@ std::string ChargeList::Text(const ChargeListRow& row, ChargeColumn column) cons
     case ChargeColumn::kExtension:
       return std::to_string(row.extension + 1);
     case ChargeColumn::kNumber:
-      return row.IsVarious() ? LoadString(kChargeVariousText) : row.number;
+      return row.IsVarious() ? LoadString(StringId::kChargeVarious) : row.number;
     case ChargeColumn::kName:
       return names_[row.nameRank];
     case ChargeColumn::kDuration:

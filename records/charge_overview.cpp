@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "app/ui_services.h"
 #include "device_link/device_link.h"
 #include "records/charge_table.h"
 #include "records/charge_texts.h"
@@ -11,23 +10,18 @@ namespace lumo {
 
 namespace {
 
-// Messages of the charge overview.
-constexpr int kNoCallsStored = 10006;
-constexpr int kAskClear = 10059;
-constexpr int kCountersUnavailable = 10501;
-constexpr int kExportNotCreated = 10502;
-constexpr int kExportNotWritten = 10503;
-constexpr int kNotPrinted = 10504;
 constexpr int kSortPercent = 80;
 constexpr int kPrintPercent = 50;
 
 }  // namespace
 
-ChargeOverview::ChargeOverview(ChargeTable& charges, AddressTable* addresses, DeviceLink& link)
-    : charges_(charges), addresses_(addresses), link_(link) {}
+ChargeOverview::ChargeOverview(ChargeTable& charges, AddressTable* addresses, DeviceLink& link,
+                               const UiServices& ui)
+    : charges_(charges), addresses_(addresses), link_(link), ui_(ui) {}
 
 void ChargeOverview::Open() {
-  if (!ReadCounters()) ShowMessage(kCountersUnavailable, kToneError, kButtonsOk);
+  if (!ReadCounters())
+    ui_.ShowMessage(MessageId::kChargeCountersUnavailable, Tone::kError, ButtonSet::kOk);
   FillList();
 }
 
@@ -38,7 +32,9 @@ bool ChargeOverview::Refresh() {
 }
 
 bool ChargeOverview::Clear() {
-  if (ShowMessage(kAskClear, kToneQuestion, kButtonsYesNo) != kResultYes) return false;
+  if (ui_.ShowMessage(MessageId::kDeleteChargeList, Tone::kQuestion, ButtonSet::kYesNo) !=
+      MessageResult::kYes)
+    return false;
   charges_.DeleteAll();
   charges_.Pack();
   // The device's answer does not matter: its counters count as cleared.
@@ -59,12 +55,13 @@ bool ChargeOverview::ReadCounters() {
 }
 
 void ChargeOverview::FillList() {
-  ShowProgress(kChargeFillProgress, 0);
-  list_ = ChargeList::Read(charges_, addresses_, std::time(nullptr),
-                           [](int percent) { ShowProgress(kChargeFillProgress, percent); });
-  ShowProgress(ChargeTable::kSortProgressText, kSortPercent);
+  ui_.ShowProgress(ProgressTextId::kLoadingCharges, 0);
+  list_ = ChargeList::Read(charges_, addresses_, std::time(nullptr), [this](int percent) {
+    ui_.ShowProgress(ProgressTextId::kLoadingCharges, percent);
+  });
+  ui_.ShowProgress(ProgressTextId::kSortingCharges, kSortPercent);
   list_.Sort(ChargeColumn::kStart);
-  ShowProgress(kProgressClose, 0);
+  ui_.ShowProgress(kProgressClose, 0);
 }
 
 ChargeTotalsText ChargeOverview::Totals() const {
@@ -83,7 +80,7 @@ ChargeTotalsText ChargeOverview::UnitTotals(const std::array<std::uint64_t, 4>& 
 
 bool ChargeOverview::HasCallsToReport() {
   if (charges_.RecordCount() > 0) return true;
-  ShowMessage(kNoCallsStored, kToneInformation, kButtonsOk);
+  ui_.ShowMessage(MessageId::kChargeListEmpty, Tone::kInformation, ButtonSet::kOk);
   return false;
 }
 
@@ -96,26 +93,27 @@ ChargeReport ChargeOverview::Report() {
 ChargeExportResult ChargeOverview::Export(const std::string& path,
                                           const ChargeExportFormat& format) {
   const ChargeReport report = Report();
-  const ChargeExportResult result = WriteChargeExport(
-      path, report, format, [](int percent) { ShowProgress(kChargeExportProgress, percent); });
-  ShowProgress(kProgressClose, 0);
+  const ChargeExportResult result = WriteChargeExport(path, report, format, [this](int percent) {
+    ui_.ShowProgress(ProgressTextId::kExportingCharges, percent);
+  });
+  ui_.ShowProgress(kProgressClose, 0);
   if (result == ChargeExportResult::kCannotCreate) {
-    ShowMessage(kExportNotCreated, kToneError, kButtonsOk);
+    ui_.ShowMessage(MessageId::kExportFileNotCreated, Tone::kError, ButtonSet::kOk);
   } else if (result == ChargeExportResult::kWriteFailed) {
-    ShowMessage(kExportNotWritten, kToneError, kButtonsOk);
+    ui_.ShowMessage(MessageId::kChargeExportFailed, Tone::kError, ButtonSet::kOk);
   }
   return result;
 }
 
 ChargeReport ChargeOverview::BeginPrint() {
   ChargeReport report = Report();
-  ShowProgress(kChargePrintProgress, kPrintPercent);
+  ui_.ShowProgress(ProgressTextId::kPrintingCharges, kPrintPercent);
   return report;
 }
 
 void ChargeOverview::EndPrint(bool printed) {
-  ShowProgress(kProgressClose, 0);
-  if (!printed) ShowMessage(kNotPrinted, kToneError, kButtonsOk);
+  ui_.ShowProgress(kProgressClose, 0);
+  if (!printed) ui_.ShowMessage(MessageId::kChargeListNotPrinted, Tone::kError, ButtonSet::kOk);
 }
 
 }  // namespace lumo

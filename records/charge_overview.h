@@ -9,6 +9,7 @@
 #include "records/charge_report.h"
 #include "records/charge_statistics.h"
 #include "records/charge_totals.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -24,16 +25,18 @@ class DeviceLink;
 // refresh reads them.
 class ChargeOverview {
  public:
-  // addresses may be nullptr (no names).
-  ChargeOverview(ChargeTable& charges, AddressTable* addresses, DeviceLink& link);
+  // addresses may be nullptr (no names). The messages and the progress go to
+  // ui.
+  ChargeOverview(ChargeTable& charges, AddressTable* addresses, DeviceLink& link,
+                 const UiServices& ui);
 
-  // Reads the device's counters (10501 when that fails; the statistics then
-  // have no data), then the list, sorted by start.
+  // Reads the device's counters (kChargeCountersUnavailable when that fails;
+  // the statistics then have no data), then the list, sorted by start.
   void Open();
   // After a reported call: the counters again, then the list, sorted by
   // start. When the counters cannot be read nothing changes (false).
   bool Refresh();
-  // Asks 10059; on yes empties the charge table, clears the device's
+  // Asks kDeleteChargeList; on yes empties the charge table, clears the device's
   // counters, sets the counters to 0 and refreshes; the list is read anew
   // even when the device does not answer. true when cleared.
   bool Clear();
@@ -49,14 +52,16 @@ class ChargeOverview {
   // The device's monthly counts as last read.
   const ChargeStatistics& Statistics() const { return statistics_; }
 
-  // Export and printout need a stored call: false after telling 10006.
+  // Export and printout need a stored call: false after telling
+  // kChargeListEmpty.
   bool HasCallsToReport();
-  // Writes the export file (local path) with progress 30779; 10502 when it
-  // cannot be created, 10503 when writing fails.
+  // Writes the export file (local path) with progress kExportingCharges;
+  // kExportFileNotCreated when it cannot be created, kChargeExportFailed when
+  // writing fails.
   ChargeExportResult Export(const std::string& path, const ChargeExportFormat& format);
-  // The calls in time order for the printout, then progress 30791 at 50 %
-  // while the pages are printed; EndPrint closes it and tells 10504 when the
-  // printout failed.
+  // The calls in time order for the printout, then progress kPrintingCharges
+  // at 50 % while the pages are printed; EndPrint closes it and tells
+  // kChargeListNotPrinted when the printout failed.
   ChargeReport BeginPrint();
   void EndPrint(bool printed);
 
@@ -68,6 +73,7 @@ class ChargeOverview {
   ChargeTable& charges_;
   AddressTable* addresses_;
   DeviceLink& link_;
+  const UiServices ui_;
   ChargeList list_;
   ChargeStatistics statistics_;
 };

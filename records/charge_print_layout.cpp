@@ -67,19 +67,17 @@ PrintPage ChargePrintLayout::NewPage(int number, int firstRow) const {
   const int titleBottom = kTitleTop + heights_.title;
   const int footTop = height_ - kFootAbove - heights_.small;
   page.texts.push_back(
-      {PrintFont::kTitle, kLeft, kTitleTop, false, 0, LoadString(kChargePrintTitle)});
+      {PrintFont::kTitle, kLeft, kTitleTop, false, 0, LoadString(StringId::kChargePrintTitle)});
   page.texts.push_back({PrintFont::kSmall, width_ - kRightGap, titleBottom - heights_.small, true,
-                        0, WithNumber(LoadString(kChargePrintPage), number)});
+                        0, WithNumber(LoadString(StringId::kChargePrintPage), number)});
   page.texts.push_back(
-      {PrintFont::kSmall, kLeft, footTop, false, 0, LoadString(kChargeRightsLine)});
+      {PrintFont::kSmall, kLeft, footTop, false, 0, LoadString(StringId::kChargeRightsLine)});
   page.texts.push_back({PrintFont::kSmall, width_ - kRightGap, footTop, true, 0,
-                        FormatLocalTime(now_, LoadString(kChargePrintState))});
+                        FormatLocalTime(now_, LoadString(StringId::kChargePrintState))});
 
   const int headsTop = kHeadsBelowTitle + heights_.title;
   std::vector<std::string> heads;
-  for (int id = kChargePrintStartHead; id < kChargePrintStartHead + 7; ++id) {
-    heads.push_back(LoadString(id));
-  }
+  for (StringId head : kChargeColumnHeads) heads.push_back(LoadString(head));
   AddRow(page, headsTop, heads);
   page.rules.push_back({kLeft, width_ - kRightGap, headsTop + heights_.table + heights_.table / 4});
   page.rules.push_back({kLeft, width_ - kRightGap, LowerRule()});

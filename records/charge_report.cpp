@@ -28,8 +28,8 @@ ChargeReportLine TotalLine(int extension, std::uint64_t calls, std::int64_t unit
   ChargeReportLine line;
   line.kind = ChargeReportLine::Kind::kTotal;
   line.extension = extension;
-  line.number = LoadString(kChargeTotalText);
-  line.name = WithNumber(LoadString(kChargeCallCountText), static_cast<long long>(calls));
+  line.number = LoadString(StringId::kChargeTotal);
+  line.name = WithNumber(LoadString(StringId::kChargeCallCount), static_cast<long long>(calls));
   line.units = units;
   line.amount = amount;
   return line;
@@ -46,7 +46,7 @@ void AddDeviceTotals(ChargeReport& report, ChargeTable& charges, const StoredSum
     line.kind = ChargeReportLine::Kind::kVarious;
     line.start = now;
     line.extension = e;
-    line.number = LoadString(kChargeVariousText);
+    line.number = LoadString(StringId::kChargeVarious);
     line.units = missing;
     line.amount = charges.Amount(missing);
     report.various.push_back(std::move(line));

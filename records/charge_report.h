@@ -59,7 +59,7 @@ struct ChargeReportOptions {
 std::vector<std::string> ChargeReportTexts(const ChargeReportLine& line,
                                            const MonetaryFormat& money);
 
-// Reads the calls in ChronologicalOrder (its progress 30792 included) and
+// Reads the calls in ChronologicalOrder (its progress kSortingCharges included) and
 // names them with one address book lookup per distinct number.
 ChargeReport BuildChargeReport(ChargeTable& charges, AddressTable* addresses,
                                const ChargeReportOptions& options);

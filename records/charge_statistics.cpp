@@ -17,7 +17,7 @@ ChargeStatistics::ChargeStatistics(const ChargeCounters& counters) : counters_(c
     Row row;
     row.month = month;
     row.year = year;
-    row.label = LoadString(kChargeJanuary + month - 1) + " " + std::to_string(year);
+    row.label = MonthName(month) + " " + std::to_string(year);
     // Row 0 shows the current month's counts (block month 0), row i the
     // block's month of that name.
     row.counts = counters.monthly[i == 0 ? 0 : static_cast<std::size_t>(month)];
@@ -28,7 +28,7 @@ ChargeStatistics::ChargeStatistics(const ChargeCounters& counters) : counters_(c
 
 std::vector<ChargeStatistics::Row> ChargeStatistics::NoDataRows() {
   std::vector<Row> rows(7);
-  rows.back().label = LoadString(kChargeNoStatistics);
+  rows.back().label = LoadString(StringId::kChargeNoStatistics);
   return rows;
 }
 

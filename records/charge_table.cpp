@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/ui_services.h"
 #include "database/indexed_table.h"
 #include "platform/code_page.h"
 #include "platform/trace.h"
@@ -44,7 +43,7 @@ bool ValidExtension(int extension) {
 
 }  // namespace
 
-ChargeTable::ChargeTable() = default;
+ChargeTable::ChargeTable(const UiServices& ui) : ui_(ui) {}
 
 ChargeTable::~ChargeTable() {
   std::lock_guard lock(mutex_);
@@ -315,11 +314,11 @@ std::vector<long> ChargeTable::ChronologicalOrder() {
     const int percent = static_cast<int>(r * 100 / n);
     if (percent == shown) continue;
     lock.unlock();
-    ShowProgress(kSortProgressText, shown = percent);
+    ui_.ShowProgress(ProgressTextId::kSortingCharges, shown = percent);
     lock.lock();
     if (!open_) {  // closed meanwhile
       lock.unlock();
-      ShowProgress(kProgressClose, 0);
+      ui_.ShowProgress(kProgressClose, 0);
       return {};
     }
   }
@@ -327,8 +326,8 @@ std::vector<long> ChargeTable::ChronologicalOrder() {
   context_.SetErrorCode(0);
   lock.unlock();
   std::vector<long> order = ChronologicalPermutation(
-      times, [](int percent) { ShowProgress(kSortProgressText, percent); });
-  ShowProgress(kProgressClose, 0);
+      times, [this](int percent) { ui_.ShowProgress(ProgressTextId::kSortingCharges, percent); });
+  ui_.ShowProgress(kProgressClose, 0);
   return order;
 }
 

@@ -11,6 +11,7 @@
 #include "database/table.h"
 #include "device_link/charge_record_sink.h"
 #include "records/charge_record.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -26,10 +27,9 @@ class ChargeTable : public ChargeRecordSink {
  public:
   static constexpr int kExtensionCount = 4;
   static constexpr const char* kTagName = "T_DATE";
-  // Progress text of ChronologicalOrder.
-  static constexpr int kSortProgressText = 30792;
 
-  ChargeTable();
+  // ui shows the progress of ChronologicalOrder; none given: no progress.
+  explicit ChargeTable(const UiServices& ui = {});
   ~ChargeTable() override;
   ChargeTable(const ChargeTable&) = delete;
   ChargeTable& operator=(const ChargeTable&) = delete;
@@ -79,9 +79,9 @@ class ChargeTable : public ChargeRecordSink {
   double Amount(std::int64_t units) const;
 
   // Record numbers 1..n by start time, exactly as the charge list's selection
-  // procedure orders them (see ChronologicalPermutation), with progress 30792
-  // (shown with the lock released; records appended meanwhile are not in the
-  // order).
+  // procedure orders them (see ChronologicalPermutation), with progress
+  // kSortingCharges (shown with the lock released; records appended meanwhile
+  // are not in the order).
   std::vector<long> ChronologicalOrder();
 
  private:
@@ -94,6 +94,7 @@ class ChargeTable : public ChargeRecordSink {
   // The total of one value over the extension's records (-1: all).
   std::uint64_t Sum(int extension, unsigned ChargeRecord::*value) const;
 
+  const UiServices ui_;
   mutable std::mutex mutex_;
   mutable db::Context context_;  // the totals reset its error code
   std::unique_ptr<db::Table> table_;

@@ -13,7 +13,19 @@ void AppendTwoDigits(std::string& out, std::uint64_t value) {
   out += std::to_string(value);
 }
 
+constexpr StringId kMonthNames[] = {
+    StringId::kMonthJanuary, StringId::kMonthFebruary, StringId::kMonthMarch,
+    StringId::kMonthApril,   StringId::kMonthMay,      StringId::kMonthJune,
+    StringId::kMonthJuly,    StringId::kMonthAugust,   StringId::kMonthSeptember,
+    StringId::kMonthOctober, StringId::kMonthNovember, StringId::kMonthDecember,
+};
+
 }  // namespace
+
+std::string MonthName(int month) {
+  if (month < 1 || month > 12) return {};
+  return LoadString(kMonthNames[month - 1]);
+}
 
 std::string FormatLocalTime(std::time_t time, const std::string& format) {
   std::tm tm{};
@@ -25,7 +37,7 @@ std::string FormatLocalTime(std::time_t time, const std::string& format) {
 
 std::string FormatChargeTime(std::time_t time) {
   // The format is read once: every row of the list is formatted with it.
-  static const std::string format = LoadString(kChargeTimeFormat);
+  static const std::string format = LoadString(StringId::kChargeTimeFormat);
   return FormatLocalTime(time, format);
 }
 

@@ -1,37 +1,30 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
 
+#include "resources/string_ids.h"
+
 namespace lumo {
 
-// String ids of the charge list, its export and its printout.
-enum ChargeTextId : int {
-  kChargeExportHeader = 22078,  // the seven heads of the export, tab-separated
-  kChargeDateHead = 22199,
-  kChargeTimeFormat = 22204,  // strftime format of a call's start
-  kChargeVariousText = 22207,
-  kChargeCountersUnavailable = 22208,
-  kChargeJanuary = 22209,  // 22209..22220: the months' names
-  kChargeNoStatistics = 22221,
-  kChargePrintTitle = 30737,
-  kChargePrintPage = 30738,
-  kChargePrintState = 30739,
-  kChargePrintStartHead = 30740,  // 30740..30746: the printout's column heads
-  kChargeExtensionHead = 30741,
-  kChargeTotalText = 30747,
-  kChargeCallCountText = 30748,
-  kChargeFillProgress = 30777,
-  kChargeExportProgress = 30779,
-  kChargePrintProgress = 30791,
-  kChargeRightsLine = 30796,
+// The heads of the printout's columns, in their order: start, extension,
+// number, name, duration, units, price (lumo-cli's text shows the date first
+// and the other six).
+inline constexpr std::array<StringId, 7> kChargeColumnHeads = {
+    StringId::kChargeHeadStart, StringId::kChargeHeadExtension, StringId::kChargeHeadNumber,
+    StringId::kChargeHeadName,  StringId::kChargeHeadDuration,  StringId::kChargeHeadUnits,
+    StringId::kChargeHeadPrice,
 };
+
+// The name of a month 1..12 (empty outside).
+std::string MonthName(int month);
 
 // The local time by a strftime format.
 std::string FormatLocalTime(std::time_t time, const std::string& format);
-// A call's start as the charge list shows it (string 22204).
+// A call's start as the charge list shows it (kChargeTimeFormat).
 std::string FormatChargeTime(std::time_t time);
 // "YYYY-MM-DDTHH:MM:SS" of the local time (ISO 8601, no zone).
 std::string FormatIsoTime(std::time_t time);

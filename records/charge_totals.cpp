@@ -34,7 +34,7 @@ ChargeTotalsText FormatChargeTotals(const std::optional<std::array<std::uint32_t
                                     const MonetaryFormat& money) {
   ChargeTotalsText text;
   if (!counters) {
-    const std::string unavailable = LoadString(kChargeCountersUnavailable);
+    const std::string unavailable = LoadString(StringId::kChargeCountersUnavailable);
     return {unavailable, unavailable, unavailable};
   }
   std::array<std::uint64_t, 4> units{};

@@ -21,9 +21,21 @@ std::string Unescape(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size()) {
       char next = text[i + 1];
-      if (next == 'n') { out.push_back('\n'); ++i; continue; }
-      if (next == 't') { out.push_back('\t'); ++i; continue; }
-      if (next == '\\') { out.push_back('\\'); ++i; continue; }
+      if (next == 'n') {
+        out.push_back('\n');
+        ++i;
+        continue;
+      }
+      if (next == 't') {
+        out.push_back('\t');
+        ++i;
+        continue;
+      }
+      if (next == '\\') {
+        out.push_back('\\');
+        ++i;
+        continue;
+      }
     }
     out.push_back(text[i]);
   }
@@ -38,13 +50,15 @@ void ParseInto(std::string_view data, std::unordered_map<int, std::string>& text
     data = end == std::string_view::npos ? std::string_view() : data.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
+    // id, name, text; the name is for the code (resources/string_ids.h).
     std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos) continue;
+    std::size_t second = tab == std::string_view::npos ? tab : line.find('\t', tab + 1);
+    if (second == std::string_view::npos) continue;
     int id = 0;
     auto [ptr, ec] = std::from_chars(line.data(), line.data() + tab, id);
     if (ec != std::errc() || ptr != line.data() + tab) continue;
     if (texts.count(id)) duplicates.push_back(id);
-    texts[id] = Unescape(line.substr(tab + 1));
+    texts[id] = Unescape(line.substr(second + 1));
   }
 }
 
@@ -52,7 +66,8 @@ void ParseInto(std::string_view data, std::unordered_map<int, std::string>& text
 
 StringTable::StringTable() {
   auto* impl = new Impl;
-  for (std::size_t i = 0; i < kStringTableFileCount; ++i) ParseInto(kStringTableFiles[i], impl->texts, impl->duplicates);
+  for (std::size_t i = 0; i < kStringTableFileCount; ++i)
+    ParseInto(kStringTableFiles[i], impl->texts, impl->duplicates);
   impl_ = impl;
 }
 
@@ -67,10 +82,28 @@ std::optional<std::string> StringTable::Find(int id) const {
   return it->second;
 }
 
-const std::vector<int>& StringTable::DuplicateIds() const { return impl_->duplicates; }
+const std::vector<int>& StringTable::DuplicateIds() const {
+  return impl_->duplicates;
+}
 
-std::string StringTable::Get(int id) const { return Find(id).value_or(std::string()); }
+std::string StringTable::Get(int id) const {
+  return Find(id).value_or(std::string());
+}
 
-std::string LoadString(int id) { return StringTable::Instance().Get(id); }
+std::string LoadString(StringId id) {
+  return StringTable::Instance().Get(ToInt(id));
+}
+
+std::string LoadString(MessageId id) {
+  return StringTable::Instance().Get(ToInt(id));
+}
+
+std::string LoadExplanation(MessageId id) {
+  return StringTable::Instance().Get(ExplanationId(id));
+}
+
+std::string LoadString(ProgressTextId id) {
+  return StringTable::Instance().Get(ToInt(id));
+}
 
 }  // namespace lumo

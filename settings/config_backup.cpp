@@ -78,7 +78,7 @@ bool ConfigBackup::ReadInto(KnownConfiguration& known, ConfigSnapshot& snapshot,
 bool ConfigBackup::ReadAll(ConfigSnapshot& snapshot) {
   KnownConfiguration known;
   CSettings identity;
-  ConfigTransfer transfer(link_, known, {nullptr, &identity});
+  ConfigTransfer transfer(link_, known, {nullptr, &identity}, ui_);
   return ReadInto(known, snapshot, transfer, identity);
 }
 
@@ -86,7 +86,7 @@ bool ConfigBackup::Restore(const ConfigSnapshot& snapshot, ConfigSnapshot* curre
                            std::string* keptPath) {
   KnownConfiguration known;
   CSettings identity;
-  ConfigTransfer transfer(link_, known, {keep_, &identity});
+  ConfigTransfer transfer(link_, known, {keep_, &identity}, ui_);
   ConfigSnapshot now;
   bool read = ReadInto(known, now, transfer, identity);
   if (current) *current = now;

@@ -6,6 +6,7 @@
 #include "settings/config_snapshot.h"
 #include "settings/known_configuration.h"
 #include "settings/snapshot_store.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -25,8 +26,9 @@ class ConfigBackup {
   };
 
   // keep: where Restore keeps the configuration it replaces (nullptr: nowhere).
-  ConfigBackup(DeviceLink& link, SnapshotStore* keep, Timing timing)
-      : link_(link), keep_(keep), timing_(timing) {}
+  // The transfers' messages, progress and notes go to ui.
+  ConfigBackup(DeviceLink& link, SnapshotStore* keep, Timing timing, const UiServices& ui)
+      : link_(link), keep_(keep), timing_(timing), ui_(ui) {}
 
   // Identifies the telephone system and reads the three groups (the exchange
   // group from its reports). False when any command failed; the snapshot
@@ -49,6 +51,7 @@ class ConfigBackup {
   DeviceLink& link_;
   SnapshotStore* keep_;
   Timing timing_;
+  const UiServices ui_;
 };
 
 }  // namespace lumo

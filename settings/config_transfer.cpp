@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "app/ui_services.h"
 #include "device_link/device_link.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
@@ -12,12 +11,6 @@ namespace lumo {
 
 namespace {
 
-constexpr int kFactorySettingsQuestion = 10052;
-constexpr int kSnapshotNotKept = 22310;  // status report line, %s: file or folder and cause
-
-constexpr int kExchangeProgress = 22106;
-constexpr int kExchangeLoadProgress = 22105;
-constexpr int kFactoryProgress = 22104;
 constexpr int kExchangeFirstPause = 3000;  // ms, after the first step of the first entry
 constexpr int kExchangeLaterPause = 100;   // ms, of every later entry
 constexpr Clock::Duration kAfterExchangeFactory{1000};
@@ -97,45 +90,47 @@ bool LoadFactorySettings(DeviceLink& link, CSettings&) {
 // --- The sequences ------------------------------------------------------------------
 
 constexpr Step kLoadExtensions[] = {
-    {22089, 20, ReadMsns},
-    {22090, 40, ReadValues<&DeviceLink::ReadExternalLines, &CSettings::PreferedDialtones>},
-    {22091, 60, ReadValues<&DeviceLink::ReadCallWaitingSuppression, &CSettings::CallWaitingTone>},
-    {22092, 80, ReadValues<&DeviceLink::ReadGroupCall, &CSettings::RingCircuit>},
-    {22093, 100, ReadClipClir},
+    {ProgressTextId::kLoadingMsns, 20, ReadMsns},
+    {ProgressTextId::kLoadingExternalLines, 40,
+     ReadValues<&DeviceLink::ReadExternalLines, &CSettings::PreferedDialtones>},
+    {ProgressTextId::kLoadingCallWaitingSuppression, 60,
+     ReadValues<&DeviceLink::ReadCallWaitingSuppression, &CSettings::CallWaitingTone>},
+    {ProgressTextId::kLoadingGroupCall, 80,
+     ReadValues<&DeviceLink::ReadGroupCall, &CSettings::RingCircuit>},
+    {ProgressTextId::kLoadingClipClir, 100, ReadClipClir},
 };
 
 constexpr Step kTransmitExtensions[] = {
-    {22096, 14, WriteMsns},
-    {22097, 28, WriteValues<&DeviceLink::WriteExternalLines, &CSettings::PreferedDialtones>},
-    {22098, 42, WriteValues<&DeviceLink::WriteCallWaitingSuppression, &CSettings::CallWaitingTone>},
-    {22099, 55, WriteValues<&DeviceLink::WriteGroupCall, &CSettings::RingCircuit>},
-    {22100, 68, WriteClipClir},
-    {22103, 81, StorePermanently},
+    {ProgressTextId::kSendingMsns, 14, WriteMsns},
+    {ProgressTextId::kSendingExternalLines, 28,
+     WriteValues<&DeviceLink::WriteExternalLines, &CSettings::PreferedDialtones>},
+    {ProgressTextId::kSendingCallWaitingSuppression, 42,
+     WriteValues<&DeviceLink::WriteCallWaitingSuppression, &CSettings::CallWaitingTone>},
+    {ProgressTextId::kSendingGroupCall, 55,
+     WriteValues<&DeviceLink::WriteGroupCall, &CSettings::RingCircuit>},
+    {ProgressTextId::kSendingClipClir, 68, WriteClipClir},
+    {ProgressTextId::kStoringPermanently, 81, StorePermanently},
 };
 
-constexpr Step kFactoryExtensions[] = {{kFactoryProgress, 10, LoadFactorySettings}};
+constexpr Step kFactoryExtensions[] = {
+    {ProgressTextId::kLoadingFactorySettings, 10, LoadFactorySettings}};
 
-constexpr Step kLoadDiversions[] = {{22094, 60, ReadDiversions}};
+constexpr Step kLoadDiversions[] = {
+    {ProgressTextId::kLoadingSecondBChannelDiversion, 60, ReadDiversions}};
 
 constexpr Step kTransmitDiversions[] = {
-    {22101, 30, WriteDiversions},
-    {22103, 70, StorePermanently},
+    {ProgressTextId::kSendingSecondBChannelDiversion, 30, WriteDiversions},
+    {ProgressTextId::kStoringPermanently, 70, StorePermanently},
 };
 
-constexpr Step kFactoryDiversions[] = {{kFactoryProgress, 30, LoadFactorySettings}};
-
-void Progress(int id, int percent) {
-  ShowProgress(id, percent);
-}
-
-void CloseProgress() {
-  ShowProgress(kProgressClose, 100);
-}
+constexpr Step kFactoryDiversions[] = {
+    {ProgressTextId::kLoadingFactorySettings, 30, LoadFactorySettings}};
 
 }  // namespace
 
-ConfigTransfer::ConfigTransfer(DeviceLink& link, KnownConfiguration& known, Options options)
-    : link_(link), known_(known), options_(options) {}
+ConfigTransfer::ConfigTransfer(DeviceLink& link, KnownConfiguration& known, Options options,
+                               const UiServices& ui)
+    : link_(link), known_(known), options_(options), ui_(ui) {}
 
 ConfigTransfer::~ConfigTransfer() {
   link_.ReleaseExchangeDiversionSink(this);
@@ -144,10 +139,14 @@ ConfigTransfer::~ConfigTransfer() {
 bool ConfigTransfer::RunSteps(std::span<const Step> steps, CSettings& config) {
   bool all = true;
   for (const Step& step : steps) {
-    Progress(step.progressId, step.percent);
+    ui_.ShowProgress(step.progress, step.percent);
     all = step.run(link_, config) && all;
   }
   return all;
+}
+
+void ConfigTransfer::CloseProgress() {
+  ui_.ShowProgress(kProgressClose, 100);
 }
 
 // --- Extension configuration ------------------------------------------------------------
@@ -225,7 +224,7 @@ bool ConfigTransfer::LoadExchangeDiversions(ExchangeDiversionView& page) {
     std::lock_guard lock(viewMutex_);
     exchangeView_ = &page;
   }
-  Progress(kExchangeLoadProgress, 100);
+  ui_.ShowProgress(ProgressTextId::kLoadingExchangeDiversions, 100);
   known_.BeginInterrogation();
   bool answered = link_.RequestExchangeDiversions(this);
   known_.Interrogated(answered);
@@ -236,7 +235,7 @@ bool ConfigTransfer::LoadExchangeDiversions(ExchangeDiversionView& page) {
 
 bool ConfigTransfer::TransmitExchangeDiversions(ExchangeDiversionView& page) {
   CSettings config;
-  Progress(kExchangeProgress, 10);
+  ui_.ShowProgress(ProgressTextId::kSendingExchangeDiversions, 10);
   const int entries = page.WriteEntries(config);
   if (entries <= 0) {
     CloseProgress();
@@ -245,7 +244,7 @@ bool ConfigTransfer::TransmitExchangeDiversions(ExchangeDiversionView& page) {
   KeepSnapshot(ConfigSnapshot::kBeforeTransmit);
   bool all = true;
   for (int j = 0; j < entries; ++j) {
-    Progress(kExchangeProgress, 10 + 90 * j / entries);
+    ui_.ShowProgress(ProgressTextId::kSendingExchangeDiversions, 10 + 90 * j / entries);
     // A type outside 0..4 (none chosen) is not sent: the command skips it.
     all = link_.ProgramExchangeDiversion(config.ExtServedNumber[j], config.ExtDivertNumber[j],
                                          static_cast<int>(config.ExtDivertType[j]),
@@ -258,10 +257,10 @@ bool ConfigTransfer::TransmitExchangeDiversions(ExchangeDiversionView& page) {
 
 bool ConfigTransfer::FactoryExchangeDiversions(ExchangeDiversionView& page) {
   KeepSnapshot(ConfigSnapshot::kBeforeFactorySettings);
-  Progress(kFactoryProgress, 80);
+  ui_.ShowProgress(ProgressTextId::kLoadingFactorySettings, 80);
   // Off for all MSNs: cancels every diversion of the access.
   bool cancelled = link_.ProgramExchangeDiversion("", "", 0, kExchangeFirstPause);
-  Progress(kFactoryProgress, 100);
+  ui_.ShowProgress(ProgressTextId::kLoadingFactorySettings, 100);
   GetClock().SleepFor(kAfterExchangeFactory);
   CloseProgress();
   if (cancelled) LoadExchangeDiversions(page);
@@ -289,7 +288,8 @@ void ConfigTransfer::OnDiversionEntry(const std::string& msn, const std::string&
 
 bool ConfigTransfer::FactorySettings(ConfigurationView& msnPage, ConfigurationView& diversionPage,
                                      ExchangeDiversionView& exchangePage) {
-  if (ShowMessage(kFactorySettingsQuestion, kToneQuestion, kButtonsYesNo) != kResultYes) {
+  if (ui_.ShowMessage(MessageId::kLoadFactorySettings, Tone::kQuestion, ButtonSet::kYesNo) !=
+      MessageResult::kYes) {
     return false;
   }
   KeepSnapshot(ConfigSnapshot::kBeforeFactorySettings);
@@ -321,9 +321,9 @@ std::optional<std::string> ConfigTransfer::KeepSnapshot(std::string_view reason)
   std::optional<std::string> path = options_.snapshots->Keep(snapshot, &error);
   if (!path) {
     Trace("Configuration snapshot not kept: %s\n", error.c_str());
-    std::string line = LoadString(kSnapshotNotKept);
+    std::string line = LoadString(StringId::kSnapshotNotKept);
     if (std::size_t at = line.find("%s"); at != std::string::npos) line.replace(at, 2, error);
-    AddStatusEntry(line, -1);
+    ui_.AddStatusEntry(line, -1);
     return std::nullopt;
   }
   lastKept_ = std::move(snapshot);

@@ -12,6 +12,7 @@
 #include "settings/exchange_diversion_view.h"
 #include "settings/known_configuration.h"
 #include "settings/snapshot_store.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -34,6 +35,9 @@ class DeviceLink;
 // store is given and anything is known (the same content twice in a row is
 // kept once).
 //
+// The progress, the factory settings question and the status report note of
+// a snapshot that could not be kept go to the services given.
+//
 // User interface thread only, except the exchange diversion reports, which
 // arrive on the indication thread and go to the page's PostDiversionReport.
 class ConfigTransfer : private ExchangeDiversionSink {
@@ -43,7 +47,8 @@ class ConfigTransfer : private ExchangeDiversionSink {
     const CSettings* identity = nullptr;  // Controller, Version, VersionDate for the snapshots
   };
 
-  ConfigTransfer(DeviceLink& link, KnownConfiguration& known, Options options);
+  ConfigTransfer(DeviceLink& link, KnownConfiguration& known, Options options,
+                 const UiServices& ui);
   // Stops the reports to any page (the link no longer calls this object).
   ~ConfigTransfer() override;
   ConfigTransfer(const ConfigTransfer&) = delete;
@@ -69,7 +74,7 @@ class ConfigTransfer : private ExchangeDiversionSink {
   // returned. Reports may come long after the load.
   void Release(ExchangeDiversionView& page);
 
-  // The factory settings button: asks 10052; on Yes the factory settings of
+  // The factory settings button: asks kLoadFactorySettings; on Yes the factory settings of
   // the three groups in order, whatever each returns (one snapshot before).
   // No sends nothing and returns false.
   bool FactorySettings(ConfigurationView& msnPage, ConfigurationView& diversionPage,
@@ -89,13 +94,14 @@ class ConfigTransfer : private ExchangeDiversionSink {
   // One step of a sequence: its progress text and percentage, and the command.
   using Operation = bool (*)(DeviceLink&, CSettings&);
   struct Step {
-    int progressId;
+    ProgressTextId progress;
     int percent;
     Operation run;
   };
 
  private:
   bool RunSteps(std::span<const Step> steps, CSettings& config);
+  void CloseProgress();
   // ExchangeDiversionSink (indication thread).
   void OnDiversionEntry(const std::string& msn, const std::string& destination, std::uint8_t byte1,
                         std::uint8_t kind) override;
@@ -103,6 +109,7 @@ class ConfigTransfer : private ExchangeDiversionSink {
   DeviceLink& link_;
   KnownConfiguration& known_;
   Options options_;
+  const UiServices ui_;
   std::optional<ConfigSnapshot> lastKept_;
   bool holdSnapshots_ = false;
 

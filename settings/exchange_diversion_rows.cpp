@@ -8,7 +8,6 @@ namespace lumo {
 
 namespace {
 
-constexpr int kAllMsnsString = 30725;
 constexpr int kTypes = 5;
 constexpr int kKinds = 3;
 constexpr std::uint32_t kStoredOff = 255;  // a type saved as the byte 0xFF
@@ -48,7 +47,7 @@ int ItemOf(std::uint32_t type) {
 }  // namespace
 
 std::string ExchangeDiversionRows::AllMsnsText() {
-  return LoadString(kAllMsnsString);
+  return LoadString(StringId::kAllMsns);
 }
 
 std::vector<std::string> ExchangeDiversionRows::MsnChoices(const CSettings& settings) {

@@ -1,5 +1,7 @@
 #include "settings/registry_problem_text.h"
 
+#include <optional>
+
 #include "platform/registry/registry_file.h"
 #include "resources/string_table.h"
 
@@ -20,21 +22,18 @@ std::string Fill(std::string_view text, const std::string& first, const std::str
   return out;
 }
 
-constexpr int kUtf8Note = 22305;
-constexpr int kUtf8LostNote = 22306;
-
-int TextId(RegistryFileStatus status) {
+std::optional<StringId> TextId(RegistryFileStatus status) {
   switch (status) {
     case RegistryFileStatus::kUnreadable:
-      return 22300;
+      return StringId::kRegistryUnreadable;
     case RegistryFileStatus::kNotRegedit4:
-      return 22301;
+      return StringId::kRegistryNotRegedit4;
     case RegistryFileStatus::kDamaged:
-      return 22302;
+      return StringId::kRegistryBadLines;
     case RegistryFileStatus::kTooLarge:
-      return 22303;
+      return StringId::kRegistryTooLarge;
     default:
-      return 0;
+      return std::nullopt;
   }
 }
 
@@ -43,15 +42,15 @@ int TextId(RegistryFileStatus status) {
 std::string RegistryProblemText(const RegistryFile& file) {
   const RegistryLoadResult& load = file.LastLoad();
   std::string text;
-  if (int id = TextId(load.status); id != 0) {
-    text = Fill(LoadString(id), file.FilePath(), std::to_string(load.firstBadLine)) + " ";
+  if (std::optional<StringId> id = TextId(load.status)) {
+    text = Fill(LoadString(*id), file.FilePath(), std::to_string(load.firstBadLine)) + " ";
   }
   if (load.readAsUtf8) {
-    text += Fill(LoadString(kUtf8Note), file.FilePath(), {}) + " ";
-    if (load.lostCharacters) text += LoadString(kUtf8LostNote) + " ";
+    text += Fill(LoadString(StringId::kRegistryReadAsUtf8), file.FilePath(), {}) + " ";
+    if (load.lostCharacters) text += LoadString(StringId::kRegistryUtf8CharactersReplaced) + " ";
   }
   if (text.empty()) return {};
-  if (!load.Sound() || load.lostCharacters) text += LoadString(22304);
+  if (!load.Sound() || load.lostCharacters) text += LoadString(StringId::kRegistryKeptAsBad);
   if (text.back() == ' ') text.pop_back();
   return text;
 }

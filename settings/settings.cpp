@@ -351,25 +351,34 @@ std::string ShortestDecimal(float price) {
   return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
+// The key path of each section, in the order of SettingsSection.
+constexpr StringId kSectionKeys[] = {
+    StringId::kRegistryKeyGeneral,     StringId::kRegistryKeyFiles,
+    StringId::kRegistryKeyCtrlGeneral, StringId::kRegistryKeyMsn,
+    StringId::kRegistryKeyDiversion,   StringId::kRegistryKeyVersion,
+    StringId::kRegistryKeyCharges,     StringId::kRegistryKeyLcr,
+    StringId::kRegistryKeyCtrlMisc,
+};
+
 }  // namespace
 
 CSettings::CSettings()
-    : StdDialling(LoadString(22059)),
-      AddressFile(LoadString(22051)),
-      ChargeExportFile(LoadString(22079)),
-      ChargeFile(LoadString(22054)),
-      DefPath(LoadString(22050)),
-      HotDialFile(LoadString(22053)),
-      IncomingCallFile(LoadString(30784)),
-      ProtocolFile(LoadString(22052)),
-      ProviderFile(LoadString(30761)),
-      UpdateFile(LoadString(22055)),
-      LastUpdate(LoadString(22058)),
-      Version(LoadString(22056)),
-      VersionDate(LoadString(22057)) {}
+    : StdDialling(LoadString(StringId::kDefaultStdDialling)),
+      AddressFile(LoadString(StringId::kDefaultAddressFile)),
+      ChargeExportFile(LoadString(StringId::kDefaultChargeExportFile)),
+      ChargeFile(LoadString(StringId::kDefaultChargeFile)),
+      DefPath(LoadString(StringId::kDefaultDefPath)),
+      HotDialFile(LoadString(StringId::kDefaultHotDialFile)),
+      IncomingCallFile(LoadString(StringId::kDefaultIncomingCallFile)),
+      ProtocolFile(LoadString(StringId::kDefaultProtocolFile)),
+      ProviderFile(LoadString(StringId::kDefaultProviderFile)),
+      UpdateFile(LoadString(StringId::kDefaultUpdateFile)),
+      LastUpdate(LoadString(StringId::kDefaultLastUpdate)),
+      Version(LoadString(StringId::kDefaultVersion)),
+      VersionDate(LoadString(StringId::kDefaultVersionDate)) {}
 
 std::string CSettings::SectionKeyPath(SettingsSection section) {
-  std::string below = LoadString(22000 + static_cast<int>(section));
+  std::string below = LoadString(kSectionKeys[static_cast<std::size_t>(section)]);
   // Without its text the path would name the root key itself: no section there.
   return below.empty() ? std::string() : "HKEY_USERS\\" + below;
 }

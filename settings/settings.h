@@ -32,7 +32,7 @@ inline constexpr std::uint32_t kFlagNotificationWindow = 0x08;
 inline constexpr std::uint32_t kFlagTooltips = 0x10;
 inline constexpr std::uint32_t kFlagKeepStatusReport = 0x20;
 
-// The registry sections, in the order of their key path strings 22000..22008.
+// The registry sections, in the order of their key path strings.
 enum class SettingsSection {
   kGeneral,
   kFiles,

@@ -75,7 +75,7 @@ void CallModel::Lifted(int extension, Effects& fx) {
   line.phase = Phase::kDialling;
   const unsigned generation = ++line.generation;
   TextIds ids{};
-  ids[extension] = kDialling;
+  ids[extension] = StatusTextCode(StringId::kDeviceStatusDialling);
   if (line.internal) {
     std::array<bool, 4> targets = CallTargets(extension, line.name);
     for (int e = 0; e < 4; ++e) {
@@ -85,7 +85,8 @@ void CallModel::Lifted(int extension, Effects& fx) {
       target.name = InternalName(extension);
       target.caller = extension;
       ++target.generation;
-      ids[e] = line.group ? kIncomingGroupCall : kIncomingInternalCall;
+      ids[e] = line.group ? StatusTextCode(StringId::kDeviceStatusIncomingGroupCall)
+                          : StatusTextCode(StringId::kDeviceStatusIncomingInternalCall);
     }
   } else if (options_.answerDelay >= Clock::Duration::zero()) {
     fx.After(options_.answerDelay, [this, extension, generation](Effects& later) {
@@ -106,7 +107,7 @@ void CallModel::Connect(int extension, TextIds& ids) {
   line.phase = Phase::kTalkingOut;
   line.connectedAt = GetClock().Now();
   ++line.generation;
-  ids[extension] = kConnected;
+  ids[extension] = StatusTextCode(StringId::kDeviceStatusConnected);
 }
 
 void CallModel::AnswerInternal(int target, TextIds& ids) {
@@ -115,7 +116,7 @@ void CallModel::AnswerInternal(int target, TextIds& ids) {
   called.phase = Phase::kTalkingIn;
   called.peer = caller;
   called.caller = -1;
-  ids[target] = kConnected;
+  ids[target] = StatusTextCode(StringId::kDeviceStatusConnected);
   // The other extensions of a group call stop ringing.
   for (int e = 0; e < 4; ++e) {
     if (e != target && lines_[e].phase == Phase::kRinging && lines_[e].caller == caller) {
@@ -139,7 +140,7 @@ bool CallModel::Answer(int extension, Effects& fx) {
       } else {
         line.phase = Phase::kTalkingIn;
         ++line.generation;
-        ids[extension] = kConnected;
+        ids[extension] = StatusTextCode(StringId::kDeviceStatusConnected);
       }
       break;
     case Phase::kLiftHandset:
@@ -170,18 +171,18 @@ void CallModel::SetIdle(int extension) {
 bool CallModel::EndLine(int extension, TextIds& ids) {
   Line& line = lines_[extension];
   if (line.peer >= 0 && lines_[line.peer].peer == extension) {
-    ids[line.peer] = kCallEnded;
+    ids[line.peer] = StatusTextCode(StringId::kDeviceStatusCallEnded);
     SetIdle(line.peer);
   }
   if (line.internal) {
     for (int e = 0; e < 4; ++e) {
       if (lines_[e].phase == Phase::kRinging && lines_[e].caller == extension) {
-        ids[e] = kCallEnded;
+        ids[e] = StatusTextCode(StringId::kDeviceStatusCallEnded);
         SetIdle(e);
       }
     }
   }
-  ids[extension] = kCallEnded;
+  ids[extension] = StatusTextCode(StringId::kDeviceStatusCallEnded);
   const bool hadWaiting = line.waiting;
   SetIdle(extension);
   lines_[extension].waiting = false;
@@ -220,8 +221,9 @@ bool CallModel::Ring(int extension, const std::string& caller, Effects& fx) {
   line.caller = -1;
   ++line.generation;
   TextIds ids{};
-  ids[extension] =
-      (!caller.empty() && caller[0] == '#') ? kIncomingInternalCall : kIncomingExternalCall;
+  ids[extension] = (!caller.empty() && caller[0] == '#')
+                       ? StatusTextCode(StringId::kDeviceStatusIncomingInternalCall)
+                       : StatusTextCode(StringId::kDeviceStatusIncomingExternalCall);
   Report(fx, ids);
   return true;
 }
@@ -232,7 +234,7 @@ bool CallModel::CallWaiting(int extension, const std::string& caller, Effects& f
   lines_[extension].waitingName = caller;
   ReportCallWaiting(fx);
   TextIds ids{};
-  ids[extension] = kCallWaitingText;
+  ids[extension] = StatusTextCode(StringId::kDeviceStatusCallWaiting);
   fx.Send(kStatusTextMessage, StatusTextData(ids));
   return true;
 }
@@ -270,7 +272,7 @@ bool CallModel::SetPresent(int extension, bool present, Effects& fx) {
   bool clearedWaiting = false;
   if (present) {
     SetIdle(extension);
-    ids[extension] = kExtensionPlugged;
+    ids[extension] = StatusTextCode(StringId::kDeviceStatusExtensionPlugged);
   } else {
     if (lines_[extension].phase != Phase::kIdle) clearedWaiting = EndLine(extension, ids);
     clearedWaiting = clearedWaiting || lines_[extension].waiting;
@@ -278,7 +280,7 @@ bool CallModel::SetPresent(int extension, bool present, Effects& fx) {
     lines_[extension].waiting = false;
     lines_[extension].waitingName.clear();
     lines_[extension].phase = Phase::kAbsent;
-    ids[extension] = kExtensionUnplugged;
+    ids[extension] = StatusTextCode(StringId::kDeviceStatusExtensionUnplugged);
   }
   if (clearedWaiting) ReportCallWaiting(fx);  // before the state, as above
   Report(fx, ids);

@@ -27,16 +27,7 @@
 namespace {
 
 using lumo::LoadString;
-
-enum Text {
-  kUsage = 20150,
-  kCommands = 20151,
-  kLinked = 20155,
-  kCannotLink = 20156,
-  kBadStateFile = 20157,
-  kUnknownOption = 20174,
-  kCannotCreate = 20175,
-};
+using lumo::StringId;
 
 struct Arguments {
   lumo::sim::SimOptions options;
@@ -77,10 +68,12 @@ bool ParseArguments(int argc, char** argv, Arguments* args) {
     } else if (arg == "--selftest" && (v = value()) && ParseUnsigned(v, &number) && number < 256) {
       args->options.selfTestCode = static_cast<int>(number);
     } else if (arg == "-h" || arg == "--help") {
-      std::cout << LoadString(kUsage) << '\n' << LoadString(kCommands) << '\n';
+      std::cout << LoadString(StringId::kSimUsage) << '\n'
+                << LoadString(StringId::kSimCommands) << '\n';
       std::exit(0);
     } else {
-      std::cerr << LoadString(kUnknownOption) << ' ' << arg << '\n' << LoadString(kUsage) << '\n';
+      std::cerr << LoadString(StringId::kSimUnknownOption) << ' ' << arg << '\n'
+                << LoadString(StringId::kSimUsage) << '\n';
       return false;
     }
   }
@@ -183,7 +176,8 @@ int main(int argc, char** argv) {
     auto status = device.StorageStatus();
     if (status == lumo::sim::StateFile::Status::kCorrupt ||
         status == lumo::sim::StateFile::Status::kUnreadable) {
-      std::cerr << LoadString(kBadStateFile) << ' ' << args.options.storageFile << '\n';
+      std::cerr << LoadString(StringId::kSimBadStateFile) << ' ' << args.options.storageFile
+                << '\n';
     }
   }
   if (args.verbose) {
@@ -197,7 +191,7 @@ int main(int argc, char** argv) {
   try {
     pty = std::make_unique<lumo::sim::PtySimulator>(device, args.pace);
   } catch (const std::exception& e) {
-    std::cerr << LoadString(kCannotCreate) << ' ' << e.what() << '\n';
+    std::cerr << LoadString(StringId::kSimCannotCreate) << ' ' << e.what() << '\n';
     return 1;
   }
   std::cout << pty->SlavePath() << std::endl;
@@ -207,11 +201,12 @@ int main(int argc, char** argv) {
     std::string dir = args.comDir.empty() ? lumo::ComPortMap::DefaultLinksDir() : args.comDir;
     link = std::make_unique<ComLink>(dir, args.linkCom, pty->SlavePath());
     if (!link->Made()) {
-      std::cerr << LoadString(kCannotLink) << " COM" << args.linkCom << ": " << link->Path()
-                << '\n';
+      std::cerr << LoadString(StringId::kSimCannotLink) << " COM" << args.linkCom << ": "
+                << link->Path() << '\n';
       return 1;
     }
-    std::cout << LoadString(kLinked) << " COM" << args.linkCom << ": " << link->Path() << std::endl;
+    std::cout << LoadString(StringId::kSimLinked) << " COM" << args.linkCom << ": " << link->Path()
+              << std::endl;
   }
 
   lumo::sim::SimConsole console(device, std::cout);

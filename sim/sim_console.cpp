@@ -12,40 +12,29 @@ namespace lumo::sim {
 
 namespace {
 
-enum Text {
-  kCommands = 20151,
-  kUnknownCommand = 20152,
-  kBadArguments = 20153,
-  kNotNow = 20154,
-  kDone = 20158,
-  kSilence = 20159,
-  kPhaseIdle = 20160,
-  kExtensionText = 20167,
-  kCallWaitingText = 20168,
-  kRequestsText = 20169,
-  kAcksText = 20170,
-  kBadFramesText = 20171,
-  kOn = 20172,
-  kOff = 20173,
-  kConfigurationText = 20176,
-  kMsnsText = 20177,
-  kExternalLineText = 20178,
-  kSuppressionText = 20179,
-  kGroupCallText = 20180,
-  kSecondBChannelText = 20181,
-  kExchangeText = 20182,
-  kNoneText = 20183,
-  kAllMsnsText = 20184,
-  kKindTexts = 20185,  // unconditional, on busy, on no reply
-  kStoredText = 20188,
-  kNotStoredText = 20189,
+// The text of each phase, in the order of CallModel::Phase.
+constexpr StringId kPhaseTexts[] = {
+    StringId::kSimPhaseIdle,
+    StringId::kSimPhaseOffHook,
+    StringId::kSimPhaseDialling,
+    StringId::kSimPhaseRinging,
+    StringId::kSimPhaseTalkingIncoming,
+    StringId::kSimPhaseTalkingAnswered,
+    StringId::kSimPhaseUnplugged,
+};
+
+// The text of each kind of exchange diversion (0..2).
+constexpr StringId kDiversionKindTexts[] = {
+    StringId::kSimDiversionUnconditional,
+    StringId::kSimDiversionOnBusy,
+    StringId::kSimDiversionOnNoReply,
 };
 
 // The CLIP/CLIR arrays as the device keeps them: the first three inverted.
 constexpr const char* kClipClirNames[] = {"CLIP", "CLIR", "COLP", "COLR"};
 
 std::string OnOff(bool on) {
-  return LoadString(on ? kOn : kOff);
+  return LoadString(on ? StringId::kSimOn : StringId::kSimOff);
 }
 
 std::string Shown(const std::string& number) {
@@ -77,8 +66,8 @@ std::string Caller(const std::string& text) {
   return text == "-" ? std::string() : text;
 }
 
-int PhaseText(CallModel::Phase phase) {
-  return kPhaseIdle + static_cast<int>(phase);
+StringId PhaseText(CallModel::Phase phase) {
+  return kPhaseTexts[static_cast<std::size_t>(phase)];
 }
 
 }  // namespace
@@ -87,12 +76,14 @@ bool SimConsole::Execute(const std::string& line) {
   const std::vector<std::string> words = Words(line);
   if (words.empty()) return true;
   const std::string& command = words[0];
-  auto bad = [&] { out_ << LoadString(kBadArguments) << ' ' << line << '\n'; };
-  auto result = [&](bool done) { out_ << LoadString(done ? kDone : kNotNow) << '\n'; };
+  auto bad = [&] { out_ << LoadString(StringId::kSimBadArguments) << ' ' << line << '\n'; };
+  auto result = [&](bool done) {
+    out_ << LoadString(done ? StringId::kSimDone : StringId::kSimNotNow) << '\n';
+  };
 
   if (command == "quit" || command == "exit") return false;
   if (command == "help") {
-    out_ << LoadString(kCommands) << '\n';
+    out_ << LoadString(StringId::kSimCommands) << '\n';
     return true;
   }
   if (command == "status") {
@@ -106,7 +97,8 @@ bool SimConsole::Execute(const std::string& line) {
     }
     const bool on = words[1] == "on";
     device_.SetFailure(-1, on ? SimFailure::kSilent : SimFailure::kNone);
-    out_ << LoadString(kSilence) << ' ' << LoadString(on ? kOn : kOff) << '\n';
+    out_ << LoadString(StringId::kSimSilence) << ' '
+         << LoadString(on ? StringId::kSimOn : StringId::kSimOff) << '\n';
     return true;
   }
 
@@ -136,7 +128,7 @@ bool SimConsole::Execute(const std::string& line) {
   }
   auto it = events.find(command);
   if (it == events.end()) {
-    out_ << LoadString(kUnknownCommand) << ' ' << command << '\n';
+    out_ << LoadString(StringId::kSimUnknownCommand) << ' ' << command << '\n';
     return true;
   }
   if (words.size() != it->second.first || !haveExt) {
@@ -150,11 +142,11 @@ bool SimConsole::Execute(const std::string& line) {
 void SimConsole::PrintStatus() {
   for (int e = 0; e < 4; ++e) {
     const ExtensionStatus status = device_.Extension(e);
-    out_ << LoadString(kExtensionText) << ' ' << e + 1 << ": "
+    out_ << LoadString(StringId::kSimExtension) << ' ' << e + 1 << ": "
          << LoadString(PhaseText(device_.ExtensionPhase(e))) << " (" << int(status.status1) << ','
          << int(status.status2) << ',' << int(status.status3) << ')';
     if (!status.name.empty()) out_ << ' ' << status.name;
-    if (device_.CallWaitingActive(e)) out_ << ", " << LoadString(kCallWaitingText);
+    if (device_.CallWaitingActive(e)) out_ << ", " << LoadString(StringId::kSimCallWaiting);
     out_ << '\n';
   }
   int requests = 0;
@@ -167,36 +159,41 @@ void SimConsole::PrintStatus() {
     }
   }
   PrintConfiguration();
-  out_ << LoadString(kRequestsText) << ' ' << requests << "  " << LoadString(kAcksText) << ' '
-       << acks << "  " << LoadString(kBadFramesText) << ' ' << device_.BadFramesReceived() << '\n';
+  out_ << LoadString(StringId::kSimRequests) << ' ' << requests << "  "
+       << LoadString(StringId::kSimAcks) << ' ' << acks << "  "
+       << LoadString(StringId::kSimBadFrames) << ' ' << device_.BadFramesReceived() << '\n';
 }
 
 void SimConsole::PrintConfiguration() {
   const SimConfig config = device_.Config();
   for (int e = 0; e < 4; ++e) {
-    out_ << LoadString(kConfigurationText) << ' ' << e + 1 << ": " << LoadString(kMsnsText);
+    out_ << LoadString(StringId::kSimConfiguration) << ' ' << e + 1 << ": "
+         << LoadString(StringId::kSimMsns);
     for (int slot = 0; slot < 3; ++slot) out_ << ' ' << Shown(config.Msn(e, slot));
-    out_ << "; " << LoadString(kExternalLineText) << ' ' << OnOff(config.externalLines[e] != 0)
-         << "; " << LoadString(kSuppressionText) << ' '
-         << OnOff(config.callWaitingSuppression[e] != 0) << "; " << LoadString(kGroupCallText)
-         << ' ' << OnOff(config.groupCall[e] != 0);
+    out_ << "; " << LoadString(StringId::kSimExternalLine) << ' '
+         << OnOff(config.externalLines[e] != 0) << "; "
+         << LoadString(StringId::kSimCallWaitingSuppressed) << ' '
+         << OnOff(config.callWaitingSuppression[e] != 0) << "; "
+         << LoadString(StringId::kSimGroupCall) << ' ' << OnOff(config.groupCall[e] != 0);
     for (int array = 0; array < 4; ++array) {
       const std::uint8_t byte = config.clipClir[4 * array + e];
       out_ << "; " << kClipClirNames[array] << ' ' << OnOff(array < 3 ? byte == 0 : byte != 0);
     }
-    out_ << "; " << LoadString(kSecondBChannelText) << ' ' << int(config.DiversionMode(e)) << ' '
-         << Shown(config.DiversionNumber(e)) << '\n';
+    out_ << "; " << LoadString(StringId::kSimSecondBChannelDiversion) << ' '
+         << int(config.DiversionMode(e)) << ' ' << Shown(config.DiversionNumber(e)) << '\n';
   }
-  out_ << LoadString(kExchangeText);
+  out_ << LoadString(StringId::kSimExchangeDiversions);
   const std::vector<ExchangeDiversions::Entry> diversions = device_.ExchangeDiversionEntries();
-  if (diversions.empty()) out_ << ' ' << LoadString(kNoneText);
+  if (diversions.empty()) out_ << ' ' << LoadString(StringId::kSimNone);
   for (std::size_t i = 0; i < diversions.size(); ++i) {
     const ExchangeDiversions::Entry& entry = diversions[i];
-    out_ << (i ? "; " : " ") << (entry.msn.empty() ? LoadString(kAllMsnsText) : entry.msn) << ' '
-         << LoadString(kKindTexts + entry.kind) << ' ' << entry.destination;
+    out_ << (i ? "; " : " ") << (entry.msn.empty() ? LoadString(StringId::kSimAllMsns) : entry.msn)
+         << ' ' << LoadString(kDiversionKindTexts[entry.kind]) << ' ' << entry.destination;
   }
   out_ << '\n'
-       << LoadString(device_.PermanentConfig() == config ? kStoredText : kNotStoredText) << '\n';
+       << LoadString(device_.PermanentConfig() == config ? StringId::kSimStored
+                                                         : StringId::kSimNotStored)
+       << '\n';
 }
 
 }  // namespace lumo::sim

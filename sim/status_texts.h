@@ -2,21 +2,15 @@
 
 #include <cstdint>
 
+#include "resources/string_ids.h"
+
 namespace lumo::sim {
 
-// String ids of the telephone system's status texts (message 0xA1); the
-// texts are in resources/strings/device_status.txt.
-enum StatusText : std::uint16_t {
-  kNoStatusText = 0,
-  kIncomingExternalCall = 20050,
-  kIncomingInternalCall = 20051,
-  kConnected = 20052,
-  kCallEnded = 20053,
-  kDialling = 20054,
-  kCallWaitingText = 20055,
-  kExtensionUnplugged = 20056,
-  kExtensionPlugged = 20057,
-  kIncomingGroupCall = 20058,
-};
+// The telephone system names its status texts (message 0xA1) by the string
+// ids of their texts, StringId::kDeviceStatus...; 0 is no text.
+inline constexpr std::uint16_t kNoStatusText = 0;
+constexpr std::uint16_t StatusTextCode(StringId text) {
+  return static_cast<std::uint16_t>(text);
+}
 
 }  // namespace lumo::sim

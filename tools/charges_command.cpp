@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <span>
 
 #include "addressbook/address_table.h"
 #include "platform/registry/registry_file.h"
@@ -105,9 +106,9 @@ int ChargesCommand::Run(const std::vector<std::string>& arguments) {
   const DriveMapping drives = DriveMapping::FromEnvironment();
   const std::string chargePath = drives.ToLocalPath(settings.ChargeFile).value_or("");
   // Opening would create a missing table: a mistyped setting must not leave files behind.
-  ChargeTable charges;
+  ChargeTable charges(ui_.Services());
   if (!Exists(chargePath) || !charges.Open(chargePath)) {
-    ui_.PrintError(LoadString(10500) + " (" + settings.ChargeFile + ")");
+    ui_.PrintError(LoadString(MessageId::kChargeFileNotOpened) + " (" + settings.ChargeFile + ")");
     return kFailed;
   }
   charges.SetUnitPrice(settings.ChargeUnit);
@@ -130,10 +131,9 @@ int ChargesCommand::Run(const std::vector<std::string>& arguments) {
 void ChargesCommand::PrintText(const ChargeReport& report) {
   const MonetaryFormat money = MonetaryFormat::Current();
   std::vector<std::vector<std::string>> lines;
-  std::vector<std::string> heads = {LoadString(kChargeDateHead)};
-  for (int id = kChargeExtensionHead; id < kChargeExtensionHead + kColumns - 1; ++id) {
-    heads.push_back(LoadString(id));
-  }
+  std::vector<std::string> heads = {LoadString(StringId::kChargeDateHead)};
+  // The date takes the start's place; the other heads follow it.
+  for (StringId head : std::span(kChargeColumnHeads).subspan(1)) heads.push_back(LoadString(head));
   lines.push_back(heads);
   for (const auto* part : {&report.calls, &report.totals}) {
     for (const ChargeReportLine& line : *part) lines.push_back(ChargeReportTexts(line, money));

@@ -4,13 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "capi/capi_library.h"
 #include "capi/capi_transparent_link.h"
+#include "device_link/self_test_message.h"
 #include "platform/serial/com_port_map.h"
 #include "resources/string_table.h"
 #include "settings/config_backup.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr unsigned kBaudRate = 19200;
 constexpr unsigned kHandshake = 1;
-constexpr int kDeviceNotFound = 10903;
 
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
@@ -35,13 +35,6 @@ std::string Values(const ExtensionValues& values) {
   for (std::size_t e = 0; e < values.size(); ++e)
     text += (e ? " " : "") + std::to_string(values[e]);
   return text;
-}
-
-// The hardware fault a self-test code stands for (0: none).
-int SelfTestMessage(int code) {
-  constexpr std::array<int, 11> kMessages = {0,     10450, 10451, 0,     10452, 10453,
-                                             10454, 10455, 10456, 10458, 10457};
-  return code >= 0 && code < static_cast<int>(kMessages.size()) ? kMessages[code] : 0;
 }
 
 bool ParseNumber(const std::string& text, int& value) {
@@ -123,7 +116,7 @@ bool CliCommands::ExtensionArgument(std::size_t index, int& extension) {
 }
 
 int CliCommands::WithLink(const LinkCommand& command, bool monitor) {
-  DeviceLink link(options_.port, kBaudRate, kHandshake);
+  DeviceLink link(options_.port, kBaudRate, kHandshake, ui_.Services());
   std::unique_ptr<CapiTransparentLink> capi;
   if (options_.capi) {
     if (!options_.capiLibrary.empty()) CapiLibrary::SetPath(options_.capiLibrary);
@@ -140,8 +133,8 @@ int CliCommands::WithLink(const LinkCommand& command, bool monitor) {
     link.Open(options_.verbose);
   } catch (const CPortException& exception) {
     std::string detail = exception.Detail().empty() ? "" : " (" + exception.Detail() + ")";
-    ui_.PrintError(LoadString(kDeviceNotFound) + ": " + LoadString(kDeviceNotFound + 1000) +
-                   detail);
+    ui_.PrintError(LoadString(MessageId::kDeviceNotFound) + ": " +
+                   LoadExplanation(MessageId::kDeviceNotFound) + detail);
     link.Close();
     return kNoDevice;
   }
@@ -154,11 +147,12 @@ int CliCommands::WithLink(const LinkCommand& command, bool monitor) {
 bool CliCommands::Identify(DeviceLink& link) {
   IdentificationInfo info;
   if (!link.Identify(&info)) {
-    ui_.PrintError(LoadString(10901));
+    ui_.PrintError(LoadString(MessageId::kNoReply));
     return false;
   }
-  ui_.PrintLine(link.LinkMode() == 5 ? std::string("port: CAPI")
-                                     : "port: COM" + std::to_string(link.Port()));
+  ui_.PrintLine(link.LinkMode() == LinkMode::kTransparentOpen
+                    ? std::string("port: CAPI")
+                    : "port: COM" + std::to_string(link.Port()));
   ui_.PrintLine("version: " + info.version);
   ui_.PrintLine("date: " + info.dateTime);
   ui_.PrintLine("type: " + info.type);
@@ -172,7 +166,9 @@ bool CliCommands::SelfTest(DeviceLink& link) {
   if (!link.ReadSelfTest(code)) return false;
   ui_.PrintLine("self-test: " + std::to_string(code));
   if (code == 0) return true;
-  if (int message = SelfTestMessage(code)) ui_.PrintError(LoadString(message));
+  if (std::optional<MessageId> message = SelfTestMessage(code)) {
+    ui_.PrintError(LoadString(*message));
+  }
   return false;
 }
 
@@ -310,7 +306,7 @@ int CliCommands::BackupOrRestore(bool restore) {
 int CliCommands::Backup(const std::string& file, const ConfigBackup::Timing& timing) {
   return WithLink([&](DeviceLink& link) {
     ConfigSnapshot snapshot;
-    bool complete = ConfigBackup(link, nullptr, timing).ReadAll(snapshot);
+    bool complete = ConfigBackup(link, nullptr, timing, ui_.Services()).ReadAll(snapshot);
     if (!snapshot.hasExtensions && !snapshot.hasSecondBChannel && !snapshot.hasExchange) {
       ui_.PrintError("backup: nothing could be read; no file written");
       return false;
@@ -341,7 +337,8 @@ int CliCommands::Restore(const std::string& file, bool yes, const ConfigBackup::
                            ") to the telephone system?";
     std::string explanation =
         "Its current configuration is kept in " + keep.Folder() + " before it is replaced.";
-    if (ui_.ShowMessageText(question, explanation, kToneQuestion, kButtonsYesNo) != kResultYes) {
+    if (ui_.ShowMessageText(question, explanation, Tone::kQuestion, ButtonSet::kYesNo) !=
+        MessageResult::kYes) {
       ui_.PrintError("restore: not confirmed, nothing sent (--yes restores without asking)");
       return kFailed;
     }
@@ -349,7 +346,8 @@ int CliCommands::Restore(const std::string& file, bool yes, const ConfigBackup::
   return WithLink([&](DeviceLink& link) {
     ConfigSnapshot current;
     std::string kept;
-    bool done = ConfigBackup(link, &keep, timing).Restore(*snapshot, &current, &kept);
+    bool done =
+        ConfigBackup(link, &keep, timing, ui_.Services()).Restore(*snapshot, &current, &kept);
     if (!snapshot->deviceType.empty() && snapshot->deviceType != current.deviceType) {
       ui_.PrintError("restore: the snapshot comes from a " + snapshot->deviceType +
                      ", the telephone system is a " + current.deviceType);

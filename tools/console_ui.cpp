@@ -10,8 +10,6 @@ namespace lumo {
 
 namespace {
 
-constexpr int kExplanationOffset = 1000;
-
 std::string JoinMessage(const std::string& text, const std::string& explanation) {
   if (explanation.empty()) return text;
   if (text.empty()) return explanation;
@@ -25,33 +23,28 @@ std::string ExtensionPrefix(int extension) {
 
 }  // namespace
 
-ConsoleUi::ConsoleUi(bool verbose) : verbose_(verbose), interactive_(isatty(STDIN_FILENO) == 1) {
-  scope_ = new ScopedUiServices(UiServices{this, this, this, this});
+ConsoleUi::ConsoleUi(bool verbose) : verbose_(verbose), interactive_(isatty(STDIN_FILENO) == 1) {}
+
+MessageResult ConsoleUi::ShowMessage(MessageId id, Tone, ButtonSet buttons) {
+  return Ask(LoadString(id), LoadExplanation(id), buttons);
 }
 
-ConsoleUi::~ConsoleUi() {
-  delete scope_;
-}
-
-int ConsoleUi::ShowMessage(int id, int, int buttons) {
-  return Ask(LoadString(id), LoadString(id + kExplanationOffset), buttons);
-}
-
-int ConsoleUi::ShowMessageText(const std::string& text, const std::string& explanation, int,
-                               int buttons) {
+MessageResult ConsoleUi::ShowMessageText(const std::string& text, const std::string& explanation,
+                                         Tone, ButtonSet buttons) {
   return Ask(text, explanation, buttons);
 }
 
-int ConsoleUi::Ask(const std::string& text, const std::string& explanation, int buttons) {
+MessageResult ConsoleUi::Ask(const std::string& text, const std::string& explanation,
+                             ButtonSet buttons) {
   {
     std::lock_guard lock(mutex_);
     messageShown_ = true;
   }
   PrintError(JoinMessage(text, explanation));
-  if (buttons != kButtonsYesNo) return kResultOk;
+  if (buttons != ButtonSet::kYesNo) return MessageResult::kOk;
   if (!interactive_) {
     PrintError("(no terminal: answered no)");
-    return kResultNo;
+    return MessageResult::kNo;
   }
   {
     std::lock_guard lock(mutex_);
@@ -59,25 +52,26 @@ int ConsoleUi::Ask(const std::string& text, const std::string& explanation, int 
     std::fflush(stderr);
   }
   std::string answer;
-  if (!std::getline(std::cin, answer)) return kResultNo;
+  if (!std::getline(std::cin, answer)) return MessageResult::kNo;
   bool yes = !answer.empty() &&
              (answer[0] == 's' || answer[0] == 'S' || answer[0] == 'y' || answer[0] == 'Y');
-  return yes ? kResultYes : kResultNo;
+  return yes ? MessageResult::kYes : MessageResult::kNo;
 }
 
-void ConsoleUi::ShowProgress(int id, int percent) {
-  if (!verbose_ || id == kProgressClose) return;
-  PrintError(LoadString(id) + " (" + std::to_string(percent) + " %)");
+void ConsoleUi::ShowProgress(ProgressTextId text, int percent) {
+  if (!verbose_ || text == kProgressClose) return;
+  PrintError(LoadString(text) + " (" + std::to_string(percent) + " %)");
 }
 
 void ConsoleUi::AddEntry(const std::string& text, int extension, int) {
   PrintLine(ExtensionPrefix(extension) + text);
 }
 
-void ConsoleUi::PostWindowMessage(int message, int extension, std::optional<std::string> text) {
+void ConsoleUi::PostWindowMessage(WindowMessage message, int extension,
+                                  std::optional<std::string> text) {
   if (!verbose_) return;
-  PrintError("window message " + std::to_string(message) + " " + ExtensionPrefix(extension) +
-             (text ? "\"" + *text + "\"" : std::string("-")));
+  PrintError("window message " + std::to_string(static_cast<int>(message)) + " " +
+             ExtensionPrefix(extension) + (text ? "\"" + *text + "\"" : std::string("-")));
 }
 
 void ConsoleUi::PrintLine(const std::string& line) {

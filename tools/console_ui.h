@@ -5,31 +5,33 @@
 #include <optional>
 #include <string>
 
-#include "app/ui_services.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
 // The user interface services on a console: messages go to standard error as
 // "short text: explanation", status report lines to standard output. A yes/no
 // question is asked on the terminal; without one it is answered "no".
-// Installs itself while it lives. Output from several threads (the reader
-// and the indication thread) never mixes within a line.
+// Services() hands it to the device link. Output from several threads (the
+// reader and the indication thread) never mixes within a line.
 class ConsoleUi : public MessageDisplay,
                   public ProgressDisplay,
                   public StatusReportSink,
                   public WindowEvents {
  public:
   explicit ConsoleUi(bool verbose);
-  ~ConsoleUi() override;
   ConsoleUi(const ConsoleUi&) = delete;
   ConsoleUi& operator=(const ConsoleUi&) = delete;
 
-  int ShowMessage(int id, int tone, int buttons) override;
-  int ShowMessageText(const std::string& text, const std::string& explanation, int tone,
-                      int buttons) override;
-  void ShowProgress(int id, int percent) override;
+  UiServices Services() { return UiServices{this, this, this, this}; }
+
+  MessageResult ShowMessage(MessageId id, Tone tone, ButtonSet buttons) override;
+  MessageResult ShowMessageText(const std::string& text, const std::string& explanation, Tone tone,
+                                ButtonSet buttons) override;
+  void ShowProgress(ProgressTextId text, int percent) override;
   void AddEntry(const std::string& text, int extension, int unused) override;
-  void PostWindowMessage(int message, int extension, std::optional<std::string> text) override;
+  void PostWindowMessage(WindowMessage message, int extension,
+                         std::optional<std::string> text) override;
 
   void PrintLine(const std::string& line);   // standard output
   void PrintError(const std::string& line);  // standard error
@@ -38,14 +40,13 @@ class ConsoleUi : public MessageDisplay,
   bool MessageShown() const;
 
  private:
-  int Ask(const std::string& text, const std::string& explanation, int buttons);
+  MessageResult Ask(const std::string& text, const std::string& explanation, ButtonSet buttons);
   void Write(std::FILE* stream, const std::string& line);
 
   bool verbose_;
   bool interactive_;
   mutable std::mutex mutex_;
   bool messageShown_ = false;
-  ScopedUiServices* scope_ = nullptr;
 };
 
 }  // namespace lumo

@@ -1,7 +1,5 @@
 #include "update/update_file_check.h"
 
-#include "app/message_codes.h"
-#include "app/ui_services.h"
 #include "resources/string_table.h"
 
 namespace lumo {
@@ -11,50 +9,31 @@ namespace {
 constexpr char kTypeUsb[] = "KBQ-USB";
 constexpr char kTypePc[] = "KBQ-V2";
 
-// Texts of the update page.
-constexpr int kTextNoInformation = 22061;
-constexpr int kTextNotValidGeneric = 22062;
-constexpr int kTextUpdateFileGeneric = 22063;
-constexpr int kTextRecommended = 22064;
-constexpr int kTextNotRecommended = 22065;
-constexpr int kTextChecking = 22066;
-constexpr int kTextCancelled = 22075;
-constexpr int kTextUpdateFileUsb = 22222;
-constexpr int kTextUpdateFilePc = 22223;
-constexpr int kTextNotValidUsb = 22224;
-constexpr int kTextNotValidPc = 22225;
-
-// Messages of the check.
-constexpr int kMessageVersionNotNewer = 10054;
-constexpr int kMessageFileNotFound = 10400;
-constexpr int kMessageFileDamaged = 10401;
-constexpr int kMessageIncompatible = 10406;
-
 // "This is no valid update file for ..." naming the connected device.
 std::string NotValidText(const std::string& controller) {
-  if (controller == kTypeUsb) return LoadString(kTextNotValidUsb);
-  if (controller == kTypePc) return LoadString(kTextNotValidPc);
-  return LoadString(kTextNotValidGeneric);
+  if (controller == kTypeUsb) return LoadString(StringId::kUpdateNotValidUsb);
+  if (controller == kTypePc) return LoadString(StringId::kUpdateNotValidPc);
+  return LoadString(StringId::kUpdateNotValid);
 }
 
 std::string UpdateFileText(const std::string& fileType) {
-  if (fileType == kTypeUsb) return LoadString(kTextUpdateFileUsb);
-  if (fileType == kTypePc) return LoadString(kTextUpdateFilePc);
-  return LoadString(kTextUpdateFileGeneric);
+  if (fileType == kTypeUsb) return LoadString(StringId::kUpdateFileVersionUsb);
+  if (fileType == kTypePc) return LoadString(StringId::kUpdateFileVersionPc);
+  return LoadString(StringId::kUpdateFileVersion);
 }
 
 }  // namespace
 
 std::string EvaluateUpdateFile(const std::string& path, const ConnectedDevice& device) {
   CUpdateFile file(path);
-  if (!file.Open()) return LoadString(kTextNoInformation);
+  if (!file.Open()) return LoadString(StringId::kUpdateNoInformation);
   std::string type;
   std::string version;
   std::string text;
   if (file.ReadHeader(type, version, true) && type == device.controller) {
     text = UpdateFileText(type) + version;
     const bool newer = file.CompareVersion(device.version) > 0;
-    text += LoadString(newer ? kTextRecommended : kTextNotRecommended);
+    text += LoadString(newer ? StringId::kUpdateRecommended : StringId::kUpdateNotRecommended);
   } else {
     text = NotValidText(device.controller);
   }
@@ -63,30 +42,32 @@ std::string EvaluateUpdateFile(const std::string& path, const ConnectedDevice& d
 }
 
 std::unique_ptr<CUpdateFile> CheckUpdateFile(const std::string& path, const ConnectedDevice& device,
-                                             const UpdateStatusSink& setStatus) {
+                                             const UpdateStatusSink& setStatus,
+                                             const UiServices& ui) {
   auto status = [&](const std::string& text) {
     if (setStatus) setStatus(text);
   };
-  status(LoadString(kTextChecking));
+  status(LoadString(StringId::kUpdateChecking));
   auto file = std::make_unique<CUpdateFile>(path);
   if (!file->Open()) {
-    status(LoadString(kTextNoInformation));
-    ShowMessage(kMessageFileNotFound, kToneWarning, kButtonsOk);
+    status(LoadString(StringId::kUpdateNoInformation));
+    ui.ShowMessage(MessageId::kUpdateFileNotFound, Tone::kWarning, ButtonSet::kOk);
     return nullptr;
   }
   if (!file->IsType(device.controller)) {
     status(NotValidText(device.controller));
-    ShowMessage(kMessageIncompatible, kToneWarning, kButtonsOk);
+    ui.ShowMessage(MessageId::kIncompatibleFile, Tone::kWarning, ButtonSet::kOk);
     return nullptr;
   }
   if (file->CompareVersion(device.version) <= 0 &&
-      ShowMessage(kMessageVersionNotNewer, kToneQuestion, kButtonsOkCancel) != kResultOk) {
-    status(LoadString(kTextCancelled));
+      ui.ShowMessage(MessageId::kVersionNotNewer, Tone::kQuestion, ButtonSet::kOkCancel) !=
+          MessageResult::kOk) {
+    status(LoadString(StringId::kUpdateCancelled));
     return nullptr;
   }
   if (!file->LoadBlocks()) {
     status(NotValidText(device.controller));
-    ShowMessage(kMessageFileDamaged, kToneError, kButtonsOk);
+    ui.ShowMessage(MessageId::kUpdateFileDamaged, Tone::kError, ButtonSet::kOk);
     return nullptr;
   }
   return file;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ui_port/ui_services.h"
 #include "update/update_file.h"
 
 namespace lumo {
@@ -23,9 +24,10 @@ using UpdateStatusSink = std::function<void(const std::string& text)>;
 
 // The check before an update: opens the file, matches its type and version against
 // the device (asking whether to go on with a version that is not newer) and loads
-// its blocks. Every failure is told to the user and ends in nullptr; success hands
-// over the loaded, open file.
+// its blocks. Every failure is told to the user through ui and ends in nullptr;
+// success hands over the loaded, open file.
 std::unique_ptr<CUpdateFile> CheckUpdateFile(const std::string& path, const ConnectedDevice& device,
-                                             const UpdateStatusSink& setStatus);
+                                             const UpdateStatusSink& setStatus,
+                                             const UiServices& ui);
 
 }  // namespace lumo

@@ -14,16 +14,16 @@ namespace {
 
 struct Line {
   int id;
-  int textId;
+  StringId text;
   int y;
   bool bold;
 };
 
 constexpr Line kLines[] = {
-    {1104, 30601, 8, true},
-    {1101, 30602, 30, false},
-    {1105, 30793, 42, false},
-    {1100, 31500, 60, false},
+    {1104, StringId::kProgramTitle, 8, true},
+    {1101, StringId::kAboutVersion, 30, false},
+    {1105, StringId::kUnknownSerialNumber, 42, false},
+    {1100, StringId::kAboutNotice, 60, false},
 };
 
 QLabel* MakePlaceholder(QWidget* parent, int id, const QRect& rect) {
@@ -41,14 +41,14 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFont(DialogUnits::TemplateFont());
-  setWindowTitle(Text(30794));
+  setWindowTitle(Text(StringId::kAboutTitle));
   DialogUnits du(font());
   setFixedSize(du.Size(236, 112));
 
   MakePlaceholder(this, 1050, du.Rect(7, 7, 64, 40));
   MakePlaceholder(this, 1103, du.Rect(20, 62, 27, 25));
   for (const Line& line : kLines) {
-    auto* label = new QLabel(Text(line.textId), this);
+    auto* label = new QLabel(Text(line.text), this);
     label->setObjectName(QString::number(line.id));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
@@ -59,7 +59,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
       label->setFont(bold);
     }
   }
-  auto* ok = new QPushButton(Text(30610), this);
+  auto* ok = new QPushButton(Text(StringId::kCaptionOk), this);
   ok->setObjectName(QStringLiteral("1"));
   ok->setGeometry(du.Rect(179, 92, 50, 14));
   ok->setDefault(true);

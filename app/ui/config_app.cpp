@@ -19,16 +19,13 @@
 #include "app/ui/screenshot_writer.h"
 #include "app/ui/simulator_menu.h"
 #include "app/ui/single_instance.h"
-#include "app/ui_services.h"
 #include "platform/clock.h"
+#include "ui_port/program_ui.h"
 
 namespace lumo {
 
 namespace {
 
-constexpr int kTitleId = 30601;
-constexpr int kDemoFolderFailed = 31565;
-constexpr int kAlreadyRunning = 31566;
 CConfigApp* g_app = nullptr;
 
 ScreenSize PrimaryScreen() {
@@ -68,12 +65,12 @@ int CConfigApp::Run() {
 int CConfigApp::InitInstance() {
   QApplication::setApplicationDisplayName(QString());
   InstallQtTranslation();
-  const QString title = Text(kTitleId);
+  const QString title = Text(StringId::kProgramTitle);
   // A second start only brings the first window to the front.
   SingleInstance instance(demo_ ? QStringLiteral("lumo-config-demo")
                                 : QStringLiteral("lumo-config"));
   if (screenshotFolder_.isEmpty() && !instance.Claim()) {
-    std::fprintf(stderr, "%s\n", Text(kAlreadyRunning).toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", Text(StringId::kAlreadyRunning).toLocal8Bit().constData());
     instance.ActivateRunningInstance();
     return 0;
   }
@@ -93,7 +90,8 @@ int CConfigApp::InitInstance() {
 
 int CConfigApp::RunMainWindow() {
   QtUiServices dialogs;
-  ScopedUiServices services(UiServices{&dialogs, &dialogs, nullptr, nullptr});
+  // Installed before any thread starts and kept until the window is gone.
+  ScopedProgramUi programUi(UiServices{&dialogs, &dialogs});
   // Waits for the telephone system keep the windows painting.
   EventPumpClock clock(GetClock(), PaintPump::Run);
   ScopedClock useClock(clock);
@@ -114,7 +112,8 @@ int CConfigApp::RunMainWindow() {
   // Without its folder and simulated port the demo would reach the user's
   // own settings and data: it does not start.
   if (demo && !demo->Ready()) {
-    QString text = Text(kDemoFolderFailed).replace(QStringLiteral("%s"), FromStd(demo->Root()));
+    QString text =
+        Text(StringId::kDemoFolderFailed).replace(QStringLiteral("%s"), FromStd(demo->Root()));
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     return 1;
   }
@@ -135,7 +134,8 @@ int CConfigApp::RunMainWindow() {
   end.SetMainWindow(&window);
   if (demo) {
     new SimulatorMenu(window, demo->Device());
-    window.setWindowTitle(window.windowTitle() + QStringLiteral(" ") + Text(31564));
+    window.setWindowTitle(window.windowTitle() + QStringLiteral(" ") +
+                          Text(StringId::kDemoTitleSuffix));
   }
   int result = 0;
   if (!screenshotFolder_.isEmpty()) {

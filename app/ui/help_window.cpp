@@ -14,20 +14,22 @@ namespace lumo {
 
 namespace {
 
-constexpr int kTitle = 31510;
-constexpr int kClose = 31512;
-
 struct Topic {
   const char* page;
-  int titleId;
+  StringId title;
 };
 
 const Topic kTopics[] = {
-    {"index.html", 31511},        {"ventana_principal.html", 31570},
-    {"marcar.html", 31571},       {"informe.html", 31572},
-    {"agenda.html", 31573},       {"configuracion.html", 31574},
-    {"importes.html", 31575},     {"inicio.html", 31576},
-    {"demostracion.html", 31577}, {"problemas.html", 31578},
+    {"index.html", StringId::kHelpContents},
+    {"ventana_principal.html", StringId::kHelpTopicMainWindow},
+    {"marcar.html", StringId::kHelpTopicDialling},
+    {"informe.html", StringId::kHelpTopicStatusReport},
+    {"agenda.html", StringId::kHelpTopicAddressBook},
+    {"configuracion.html", StringId::kHelpTopicSettings},
+    {"importes.html", StringId::kHelpTopicCharges},
+    {"inicio.html", StringId::kHelpTopicStartup},
+    {"demostracion.html", StringId::kHelpTopicDemo},
+    {"problemas.html", StringId::kHelpTopicTroubleshooting},
 };
 
 QPointer<HelpWindow>& TheWindow() {
@@ -39,19 +41,19 @@ QPointer<HelpWindow>& TheWindow() {
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("help"));
-  setWindowTitle(Text(kTitle));
+  setWindowTitle(Text(StringId::kHelpTitle));
   setWindowIcon(IconLibrary::Icon(10));
   setAttribute(Qt::WA_DeleteOnClose);
   contents_ = new QListWidget(this);
   for (const Topic& topic : kTopics) {
-    auto* item = new QListWidgetItem(Text(topic.titleId), contents_);
+    auto* item = new QListWidgetItem(Text(topic.title), contents_);
     item->setData(Qt::UserRole, QString::fromLatin1(topic.page));
   }
   contents_->setFixedWidth(190);
   page_ = new QTextBrowser(this);
   page_->setSearchPaths({QStringLiteral(":/help")});
   page_->setOpenLinks(true);
-  auto* close = new QPushButton(Text(kClose), this);
+  auto* close = new QPushButton(Text(StringId::kHelpClose), this);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   connect(contents_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
     if (item) ShowPage(item->data(Qt::UserRole).toString());

@@ -24,7 +24,6 @@
 #include <QTreeWidget>
 
 #include "app/call_event_handler.h"
-#include "app/message_codes.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/address_rename_delegate.h"
 #include "app/ui/dialog_units.h"
@@ -39,56 +38,51 @@
 #include "app/ui/tool_tip_router.h"
 #include "app/ui/window_event_poster.h"
 #include "app/ui/window_message_event.h"
-#include "app/ui_services.h"
 #include "dialing/dial_string.h"
+#include "ui_port/message_codes.h"
+#include "ui_port/program_ui.h"
 
 namespace lumo {
 
 namespace {
 
-constexpr int kTitleId = 30601;
 constexpr int kWindowIcon = 10;
 constexpr int kToolBarHeight = 18;
 constexpr int kStatusBarToggle = 18;  // the window grows or shrinks by this much
 constexpr int kMaxNumberLength = 29;
 constexpr int kMinScreenHeight = 700;
-constexpr int kPartnerAnsweredNamed = 30736;
-constexpr int kPartnerAnswered = 30735;
-constexpr int kCreditsTitle = 31503;
-constexpr int kCreditsFirst = 31501;
-constexpr int kCreditsSecond = 31502;
-constexpr int kFirstLamp = 1023;
-constexpr int kFirstRadio = 1013;
-constexpr int kFirstInternalCall = 1017;
-constexpr int kFirstNumberLabel = 1721;
-constexpr int kNumberField = 1012;
-constexpr int kAddressList = 1022;
-constexpr int kStatusList = 1031;
-constexpr int kDialButton = 1029;
 constexpr int kHeldMessageRetry = 50;  // ms between looks whether the command is over
 
 // Tool bar: image of bitmap 101, command, and k of its tip (19000 + k) and
 // status bar help (18000 + k).
 struct ToolButton {
   int image;
-  int command;
+  CommandId command;
   int k;
 };
-constexpr ToolButton kToolButtons[] = {{0, 40000, 43}, {1, 40001, 41}, {3, 40080, 42}};
+constexpr ToolButton kToolButtons[] = {{0, CommandId::kSettings, 43},
+                                       {1, CommandId::kChargeOverview, 41},
+                                       {3, CommandId::kHelpTopics, 42}};
 
-// Push buttons that send a command with their own id.
-constexpr int kCommandButtons[] = {1017, 1018, 1019, 1020, 1021, 1029,
-                                   1030, 1033, 1034, 1035, 1036};
+// Push buttons that send the command of their own number.
+constexpr ControlId kCommandButtons[] = {
+    ControlId::kInternalCall1, ControlId::kInternalCall2, ControlId::kInternalCall3,
+    ControlId::kInternalCall4, ControlId::kCallAll,       ControlId::kDial,
+    ControlId::kHangUp,        ControlId::kNewAddress,    ControlId::kDeleteMark,
+    ControlId::kEditAddress,   ControlId::kSearchAddress};
 
 }  // namespace
 
 CMainDlg::CMainDlg(const MainObjects::Options& options, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("400"));
   poster_ = std::make_unique<WindowEventPoster>(this);
-  Ui().windowEvents = poster_.get();
-  MainObjects::Options withLamps = options;
-  withLamps.lamps = poster_.get();
-  objects_ = std::make_unique<MainObjects>(withLamps);
+  // The objects reach the user through the program's dialogs and post their
+  // window messages and lamps to this window.
+  MainObjects::Options withWindow = options;
+  withWindow.lamps = poster_.get();
+  withWindow.ui = ProgramUi();
+  withWindow.ui.windowEvents = poster_.get();
+  objects_ = std::make_unique<MainObjects>(withWindow);
   setWindowIcon(IconLibrary::Icon(kWindowIcon));
   BuildWindow();
 }
@@ -96,9 +90,8 @@ CMainDlg::CMainDlg(const MainObjects::Options& options, QWidget* parent) : QDial
 CMainDlg::~CMainDlg() {
   objects_->CloseAll();
   poster_->Detach();
-  if (Ui().windowEvents == poster_.get()) Ui().windowEvents = nullptr;
   // The list view and its model go before the report they show.
-  if (auto* view = Control<QTreeView>(kStatusList)) view->setModel(nullptr);
+  if (auto* view = Control<QTreeView>(ControlId::kStatusReport)) view->setModel(nullptr);
   delete reportModel_;
   reportModel_ = nullptr;
   objects_.reset();
@@ -108,7 +101,7 @@ void CMainDlg::BuildWindow() {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(DialogUnits::TemplateFont());
-  setWindowTitle(Text(kTitleId));
+  setWindowTitle(Text(StringId::kProgramTitle));
   setAttribute(Qt::WA_AlwaysShowToolTips);  // tips show even when the window is inactive
   menu_ = new MainMenu(this);
   client_ = new QWidget(this);
@@ -125,13 +118,14 @@ void CMainDlg::BuildWindow() {
 }
 
 void CMainDlg::ConnectControls() {
-  for (int id : kCommandButtons) {
-    connect(Control<QPushButton>(id), &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+  for (ControlId id : kCommandButtons) {
+    connect(Control<QPushButton>(id), &QPushButton::clicked, this,
+            [this, command = CommandOf(id)] { OnCommand(command); });
   }
   connect(menu_, &MainMenu::CommandChosen, this, &CMainDlg::OnCommand);
-  auto* addresses = Control<QTreeWidget>(kAddressList);
+  auto* addresses = Control<QTreeWidget>(ControlId::kAddressList);
   connect(addresses, &QTreeWidget::itemDoubleClicked, this,
-          [this] { OnCommand(MainMenu::kDialAddress); });
+          [this] { OnCommand(CommandId::kDialAddress); });
   auto* rename = new AddressRenameDelegate(addresses);
   addresses->setItemDelegate(rename);
   connect(rename, &AddressRenameDelegate::RenameRequested, this, &CMainDlg::OnAddressRenamed,
@@ -142,13 +136,14 @@ void CMainDlg::ConnectControls() {
     menu_->ContextMenu()->popup(addresses->viewport()->mapToGlobal(at));
   });
   connect(menu_->DisplayMenu(), &QMenu::aboutToShow, this,
-          [this] { menu_->Action(MainMenu::kStatusBar)->setChecked(StatusBarVisible()); });
+          [this] { menu_->Action(CommandId::kStatusBar)->setChecked(StatusBarVisible()); });
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     connect(screen, &QScreen::geometryChanged, this,
             [this](const QRect& geometry) { OnDisplayChanged(geometry.height()); });
   }
   // The labels under the dial and hang-up buttons carry their mnemonics.
-  for (auto [label, button] : {std::pair{1047, 1029}, std::pair{1048, 1030}}) {
+  for (auto [label, button] : {std::pair{ControlId::kDialLabel, ControlId::kDial},
+                               std::pair{ControlId::kHangUpLabel, ControlId::kHangUp}}) {
     auto* text = Control<QLabel>(label);
     auto* target = Control<QPushButton>(button);
     text->setBuddy(target);
@@ -191,22 +186,21 @@ void CMainDlg::Initialise() {
   if (initialised_) return;
   initialised_ = true;
   // A file that cannot be opened leads to the address book's file selection.
-  if (!objects_->OpenAddressBook()) OnCommand(MainMenu::kOpenAddressFile);
+  if (!objects_->OpenAddressBook()) OnCommand(CommandId::kOpenAddressFile);
   objects_->LoadSpeedDialFile();
-  objects_->CreateStatusReport();
   objects_->OpenChargeTable();
   InitialiseControls();
   statusBar_->StartClock();
   if (objects_->SearchTelephoneSystem()) objects_->ReadSpeedDials([this] { FillAddressList(); });
-  if (auto* dial = Control<QPushButton>(kDialButton)) dial->setFocus();
+  if (auto* dial = Control<QPushButton>(ControlId::kDial)) dial->setFocus();
 }
 
 void CMainDlg::InitialiseControls() {
   CreateAddressListColumns();
   FillAddressList();
 
-  auto* view = Control<QTreeView>(kStatusList);
-  reportModel_ = new StatusReportModel(*objects_->StatusReport(), this);
+  auto* view = Control<QTreeView>(ControlId::kStatusReport);
+  reportModel_ = new StatusReportModel(objects_->StatusReport(), this);
   view->setModel(reportModel_);
   connect(reportModel_, &StatusReportModel::RowsAppended, view, &QTreeView::scrollToBottom);
   objects_->LoadKeptStatusReportAndWelcome();
@@ -214,19 +208,21 @@ void CMainDlg::InitialiseControls() {
   SizeStatusReportColumns();
 
   unsigned slot = objects_->Settings().ActiveSlot;
-  if (auto* radio = Control<QRadioButton>(kFirstRadio + static_cast<int>(slot % 4))) {
+  if (auto* radio = Control<QRadioButton>(
+          ForExtension(ControlId::kActiveExtension1, static_cast<int>(slot % 4)))) {
     radio->setChecked(slot < 4);
   }
-  Control<QLineEdit>(kNumberField)->setMaxLength(kMaxNumberLength);
+  Control<QLineEdit>(ControlId::kNumberField)->setMaxLength(kMaxNumberLength);
   CreateToolBar();
   CreateStatusBar();
   CreateTooltips();
 }
 
 void CMainDlg::CreateAddressListColumns() {
-  auto* list = Control<QTreeWidget>(kAddressList);
+  auto* list = Control<QTreeWidget>(ControlId::kAddressList);
   list->setColumnCount(3);
-  list->setHeaderLabels({Text(30715), Text(30716), Text(30717)});
+  list->setHeaderLabels({Text(StringId::kColumnName), Text(StringId::kColumnNumber),
+                         Text(StringId::kColumnSpeedDial)});
   const DialogUnits du(font());
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   const int client = list->width() - 2 * list->frameWidth();
@@ -239,7 +235,7 @@ void CMainDlg::CreateAddressListColumns() {
 }
 
 void CMainDlg::SizeStatusReportColumns() {
-  auto* view = Control<QTreeView>(kStatusList);
+  auto* view = Control<QTreeView>(ControlId::kStatusReport);
   const DialogUnits du(font());
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   const int client = view->width() - 2 * view->frameWidth();
@@ -253,7 +249,7 @@ void CMainDlg::SizeStatusReportColumns() {
 void CMainDlg::FillAddressList() {
   if (fillAddressList_) fillAddressList_();
   // Labels are editable (the rename goes to the table).
-  auto* list = Control<QTreeWidget>(kAddressList);
+  auto* list = Control<QTreeWidget>(ControlId::kAddressList);
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list->topLevelItem(i);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -262,7 +258,7 @@ void CMainDlg::FillAddressList() {
 
 void CMainDlg::CreateToolBar() {
   toolBar_ = new QToolBar(client_);
-  toolBar_->setObjectName(QStringLiteral("1038"));
+  toolBar_->setObjectName(QString::number(ToInt(ControlId::kToolBar)));
   toolBar_->setMovable(false);
   toolBar_->setFloatable(false);
   toolBar_->setIconSize(QSize(16, 16));
@@ -278,8 +274,8 @@ void CMainDlg::CreateToolBar() {
     if (!first) toolBar_->addSeparator();
     first = false;
     QAction* action = toolBar_->addAction(IconLibrary::ToolBarImage(button.image), QString());
-    action->setData(button.command);
-    action->setObjectName(QStringLiteral("tool%1").arg(button.command));
+    action->setData(ToInt(button.command));
+    action->setObjectName(QStringLiteral("tool%1").arg(ToInt(button.command)));
     connect(action, &QAction::triggered, this, [this, c = button.command] { OnCommand(c); });
   }
   toolBar_->show();
@@ -307,9 +303,9 @@ void CMainDlg::CreateTooltips() {
   }
   for (const ToolButton& button : kToolButtons) {
     for (QAction* action : toolBar_->actions()) {
-      if (action->data().toInt() != button.command) continue;
+      if (action->data().toInt() != ToInt(button.command)) continue;
       if (QWidget* widget = toolBar_->widgetForAction(action)) {
-        widget->setObjectName(QStringLiteral("tool%1").arg(button.command));
+        widget->setObjectName(QStringLiteral("tool%1").arg(ToInt(button.command)));
         tooltips_->AddControl(widget, 19000 + button.k, 18000 + button.k);
       }
     }
@@ -328,7 +324,7 @@ bool CMainDlg::StatusBarVisible() const {
 
 int CMainDlg::ActiveExtension() const {
   for (int i = 0; i < 4; ++i) {
-    auto* radio = Control<QRadioButton>(kFirstRadio + i);
+    auto* radio = Control<QRadioButton>(ForExtension(ControlId::kActiveExtension1, i));
     if (radio && radio->isChecked()) return i;
   }
   return 0;
@@ -336,52 +332,53 @@ int CMainDlg::ActiveExtension() const {
 
 // --- Commands -----------------------------------------------------------------
 
-void CMainDlg::SetCommandHandler(int command, std::function<void()> handler) {
-  handlers_.insert(command, std::move(handler));
+void CMainDlg::SetCommandHandler(CommandId command, std::function<void()> handler) {
+  handlers_.insert(ToInt(command), std::move(handler));
 }
 
-void CMainDlg::SetMessageHandler(int message, MessageHandler handler) {
-  messageHandlers_.insert(message, std::move(handler));
+void CMainDlg::SetMessageHandler(WindowMessage message, MessageHandler handler) {
+  messageHandlers_.insert(static_cast<int>(message), std::move(handler));
 }
 
-bool CMainDlg::RunHandler(int command) {
-  auto it = handlers_.constFind(command);
+bool CMainDlg::RunHandler(CommandId command) {
+  auto it = handlers_.constFind(ToInt(command));
   if (it == handlers_.constEnd() || !*it) return false;
   (*it)();
   return true;
 }
 
-void CMainDlg::OnCommand(int command) {
+void CMainDlg::OnCommand(CommandId command) {
   if (RunHandler(command)) return;
   switch (command) {
-    case kDialButton:
+    case CommandId::kDial:
       return DialNumberField();
-    case 1030:
+    case CommandId::kHangUp:
       return HangUp();
-    case 1017:
-    case 1018:
-    case 1019:
-    case 1020:
-      return DialInternal(command - kFirstInternalCall);
-    case 1021:
+    case CommandId::kInternalCall1:
+    case CommandId::kInternalCall2:
+    case CommandId::kInternalCall3:
+    case CommandId::kInternalCall4:
+      return DialInternal(ToInt(command) - ToInt(CommandId::kInternalCall1));
+    case CommandId::kCallAll:
       return DialGroupCall();
-    case MainMenu::kDialAddress:
+    case CommandId::kDialAddress:
       return DialSelectedAddress();
-    case MainMenu::kSettings:
+    case CommandId::kSettings:
       return RunSettingsDialog();
-    case MainMenu::kExit:
+    case CommandId::kExit:
       return reject();
-    case MainMenu::kStatusBar:
+    case CommandId::kStatusBar:
       return ToggleStatusBar();
-    case MainMenu::kClearReport:
-      return objects_->StatusReport()->Clear();
-    case MainMenu::kHelpTopics:
+    case CommandId::kClearReport:
+      return objects_->StatusReport().Clear();
+    case CommandId::kHelpTopics:
       return ShowHelp();
-    case MainMenu::kAbout:
+    case CommandId::kAbout:
       return ShowAbout();
     default:
-      // 1033..1036 and 400xx of the address book, 40000 settings, 40001
-      // charges, 40060 printing: their issues install handlers.
+      // The address book's buttons and commands, the charge overview and
+      // printing run through the handlers set with SetCommandHandler; without
+      // one the command does nothing here.
       return;
   }
 }
@@ -395,8 +392,8 @@ void CMainDlg::RunSettingsDialog() {
 }
 
 void CMainDlg::DialNumberField() {
-  auto* field = Control<QLineEdit>(kNumberField);
-  std::optional<std::string> dialString = ComposeDialString(ToStd(field->text()));
+  auto* field = Control<QLineEdit>(ControlId::kNumberField);
+  std::optional<std::string> dialString = ComposeDialString(ToStd(field->text()), ProgramUi());
   if (!dialString) return;
   objects_->Link().Dial(ActiveExtension(), *dialString);
   // The next typed number replaces this one.
@@ -405,7 +402,7 @@ void CMainDlg::DialNumberField() {
 
 void CMainDlg::HangUp() {
   objects_->Link().HangUp(ActiveExtension());
-  Control<QLineEdit>(kNumberField)->clear();
+  Control<QLineEdit>(ControlId::kNumberField)->clear();
 }
 
 void CMainDlg::DialInternal(int extension) {
@@ -420,7 +417,7 @@ void CMainDlg::DialGroupCall() {
 // An address row dials the telephone number of its record, a speed dial row
 // its directory entry.
 void CMainDlg::DialSelectedAddress() {
-  auto* list = Control<QTreeWidget>(kAddressList);
+  auto* list = Control<QTreeWidget>(ControlId::kAddressList);
   QTreeWidgetItem* item = list->currentItem();
   if (!item || !item->isSelected()) return;
   const long data = item->data(0, kAddressItemDataRole).toLongLong();
@@ -430,13 +427,13 @@ void CMainDlg::DialSelectedAddress() {
     if (!objects_->Addresses().Read(data, record)) return;
     number = record[AddressRecord::kTelephone];
     if (number.empty()) {
-      ShowMessage(10104, kToneWarning, kButtonsOk);
+      ShowMessage(MessageId::kAddressWithoutNumber, Tone::kWarning, ButtonSet::kOk);
       return;
     }
   } else {
     number = objects_->SpeedDials().GetNumber(static_cast<int>(-data - 1));
   }
-  Control<QLineEdit>(kNumberField)->setText(FromStd(number));
+  Control<QLineEdit>(ControlId::kNumberField)->setText(FromStd(number));
   DialNumberField();
 }
 
@@ -449,8 +446,12 @@ void CMainDlg::OnAddressRenamed(qlonglong itemData, const QString& text) {
   if (!objects_->Addresses().Read(recno, record)) return;
   record[AddressRecord::kDesignation] = ToStd(text);
   int result = objects_->Addresses().Write(recno, record);
-  if (result == AddressTable::kDesignationExists) ShowMessage(10161, kToneWarning, kButtonsOk);
-  if (result == AddressTable::kStoreFailed) ShowMessage(10151, kToneError, kButtonsOk);
+  if (result == AddressTable::kDesignationExists) {
+    ShowMessage(MessageId::kAddressExists, Tone::kWarning, ButtonSet::kOk);
+  }
+  if (result == AddressTable::kStoreFailed) {
+    ShowMessage(MessageId::kAddressBookNotSaved, Tone::kError, ButtonSet::kOk);
+  }
   FillAddressList();
 }
 
@@ -458,14 +459,14 @@ void CMainDlg::OnAddressRenamed(qlonglong itemData, const QString& text) {
 // without a selection, for a speed dial row, and for a marked address that
 // has a speed dial.
 void CMainDlg::OnAddressSelectionChanged() {
-  auto* list = Control<QTreeWidget>(kAddressList);
+  auto* list = Control<QTreeWidget>(ControlId::kAddressList);
   QTreeWidgetItem* item = list->currentItem();
   if (!item || !item->isSelected()) return;
   const long recno = item->data(0, kAddressItemDataRole).toLongLong();
   if (recno < 0) return;
   const bool deleted = objects_->Addresses().IsDeleted(recno) != 0;
   if (deleted && !item->text(2).isEmpty()) return;
-  Control<QPushButton>(1034)->setChecked(deleted);
+  Control<QPushButton>(ControlId::kDeleteMark)->setChecked(deleted);
 }
 
 void CMainDlg::ToggleStatusBar() {
@@ -491,21 +492,24 @@ void CMainDlg::ShowHelp() {
 
 void CMainDlg::OnCredits(bool withShift) {
   CSettings& settings = objects_->Settings();
-  int text = kCreditsFirst;
+  StringId text = StringId::kCreditsFirst;
   if (withShift) {
     if (settings.Gzz >= 5) {
       settings.Gzz = 0;
-      text = kCreditsSecond;
+      text = StringId::kCreditsSecond;
     } else {
       ++settings.Gzz;
     }
   }
-  QMessageBox box(QMessageBox::Information, Text(kCreditsTitle), Text(text), QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Information, Text(StringId::kCreditsTitle), Text(text),
+                  QMessageBox::Ok, this);
   box.exec();
 }
 
 void CMainDlg::OnDisplayChanged(int screenHeight) {
-  if (screenHeight < kMinScreenHeight) ShowMessage(10005, kToneNote, kButtonsOk);
+  if (screenHeight < kMinScreenHeight) {
+    ShowMessage(MessageId::kResolutionNotSupported, Tone::kNote, ButtonSet::kOk);
+  }
 }
 
 WindowRectangle CMainDlg::ScreenRectangle() const {
@@ -600,30 +604,30 @@ void CMainDlg::DeliverHeldWindowMessages() {
 
 void CMainDlg::OnWindowMessage(const WindowMessageEvent& message) {
   const int extension = message.Extension();
-  if (extension < 0 || extension > 3) return;  // 1051 carries 0
+  if (extension < 0 || extension > 3) return;  // kChargeRecordAdded carries 0
   switch (message.Message()) {
-    case kMsgCallStateChanged:
+    case WindowMessage::kCallStateChanged:
       if (callEvents_) callEvents_->OnIncomingCall(extension, message.TextBlock());
       break;
-    case kMsgExtensionPresence:
+    case WindowMessage::kExtensionPresence:
       OnExtensionPresence(extension, message.TextBlock().value_or("0") != "255");
       break;
-    case kMsgCallWaiting:
+    case WindowMessage::kCallWaiting:
       if (callEvents_) callEvents_->OnCallWaiting(extension, message.TextBlock());
       break;
-    case kMsgPartnerAnswered:
+    case WindowMessage::kPartnerAnswered:
       OnPartnerAnswered(extension, message.TextBlock().value_or(std::string()));
       break;
-    default:  // 1038: no action; 1051 goes to the charge list when it is open
+    default:  // kLampChanged: no action; kChargeRecordAdded goes to the charge list
       break;
   }
-  auto handler = messageHandlers_.constFind(message.Message());
+  auto handler = messageHandlers_.constFind(static_cast<int>(message.Message()));
   if (handler != messageHandlers_.constEnd() && *handler)
     (*handler)(extension, message.TextBlock());
 }
 
 void CMainDlg::OnLampIcon(int extension, int iconId) {
-  auto* lamp = Control<QLabel>(kFirstLamp + extension);
+  auto* lamp = Control<QLabel>(ForExtension(ControlId::kLamp1, extension));
   if (!lamp) return;
   lamp->setPixmap(iconId ? IconLibrary::Pixmap(iconId, QSize(16, 16)) : QPixmap());
   lamp->setProperty("iconId", iconId);
@@ -631,8 +635,9 @@ void CMainDlg::OnLampIcon(int extension, int iconId) {
 
 void CMainDlg::OnExtensionPresence(int extension, bool present) {
   if (!present) OnLampIcon(extension, 0);
-  for (int id :
-       {kFirstInternalCall + extension, kFirstRadio + extension, kFirstNumberLabel + extension}) {
+  for (ControlId first :
+       {ControlId::kInternalCall1, ControlId::kActiveExtension1, ControlId::kExtensionNumber1}) {
+    ControlId id = ForExtension(first, extension);
     if (QWidget* control = Control(id)) control->setEnabled(present);
   }
 }
@@ -640,12 +645,12 @@ void CMainDlg::OnExtensionPresence(int extension, bool present) {
 void CMainDlg::OnPartnerAnswered(int extension, const std::string& partner) {
   std::string line;
   if (partner.empty()) {
-    line = LoadString(kPartnerAnswered);
+    line = LoadString(StringId::kPartnerAnswered);
   } else {
-    QString format = Text(kPartnerAnsweredNamed);
+    QString format = Text(StringId::kPartnerAnsweredNamed);
     line = ToStd(format.replace(QStringLiteral("%s"), FromStd(partner)));
   }
-  objects_->StatusReport()->AddEntry(line, extension);
+  objects_->StatusReport().AddEntry(line, extension);
 }
 
 }  // namespace lumo

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "app/main_objects.h"
+#include "app/ui/main_window_ids.h"
+#include "ui_port/window_events.h"
 
 class QLabel;
 class QModelIndex;
@@ -34,6 +36,9 @@ class WindowMessageEvent;
 // the window messages of the device link's threads (never nested inside a
 // command that waits for the telephone system: they are held until it ends).
 //
+// Its own messages and those of its objects go through the program's
+// services (ProgramUi), installed before the window is made.
+//
 // Life cycle: construct (settings, link, tables), DoModal() = Initialise()
 // (the dialog initialisation with the search for the telephone system) and
 // the modal loop; closing (Exit, close box, cancel) stores ActiveSlot, the kept
@@ -58,33 +63,36 @@ class CMainDlg : public QDialog {
 
   // A control by its id (objectName), for command routing and tests.
   template <typename T = QWidget>
-  T* Control(int id) const {
-    return findChild<T*>(QString::number(id));
+  T* Control(ControlId id) const {
+    return findChild<T*>(QString::number(ToInt(id)));
   }
   QWidget* Client() const { return client_; }
   QToolBar* ToolBar() const { return toolBar_; }
   StatusBar* StatusBarControl() const { return statusBar_; }
 
-  // The active extension 0..3 (radio buttons 1013..1016).
+  // The active extension 0..3 (the radio buttons kActiveExtension1..4).
   int ActiveExtension() const;
 
   // Runs the command as if chosen in a menu, by a button or the tool bar.
-  void OnCommand(int command);
-  // Seams for the commands other parts carry out (address book, settings,
-  // charges, printing): the handler runs when the command comes.
-  void SetCommandHandler(int command, std::function<void()> handler);
-  // Part of the address book issue: fills list 1022 (called at start and
-  // again after the speed dials were read).
+  void OnCommand(CommandId command);
+  // The handler runs when the command comes, instead of the window's own
+  // handling; the address book's commands, the charge overview and printing
+  // are carried out this way.
+  void SetCommandHandler(CommandId command, std::function<void()> handler);
+  // Fills the address list (kAddressList): called at start and again after
+  // the speed dials were read. Without a filler the list stays empty.
   void SetAddressListFiller(std::function<void()> filler) { fillAddressList_ = std::move(filler); }
-  // Fills list 1022 with the filler; its labels become editable.
+  // Fills the address list with the filler; its labels become editable.
   void FillAddressList();
   void SetCallEventHandler(CallEventHandler* handler) { callEvents_ = handler; }
-  // The settings dialog (command 40000) of the settings issue: returns its
-  // result; unless it is cancel (2) the charge table takes `ChargeUnit` again.
+  // Runs the settings dialog for CommandId::kSettings and returns its result;
+  // unless it is cancel (2) the charge table takes `ChargeUnit` again.
+  // Without a dialog the command does nothing.
   void SetSettingsDialog(std::function<int()> runDialog) { settingsDialog_ = std::move(runDialog); }
-  // Window messages the main window passes on (1051 to an open charge list).
+  // Window messages the main window passes on (kChargeRecordAdded to an open
+  // charge list).
   using MessageHandler = std::function<void(int extension, const std::optional<std::string>&)>;
-  void SetMessageHandler(int message, MessageHandler handler);
+  void SetMessageHandler(WindowMessage message, MessageHandler handler);
 
   // The session ends (shutdown or logoff, or a signal ends the program):
   // WindowRect and the kept report are stored, ActiveSlot is not, and the
@@ -93,7 +101,8 @@ class CMainDlg : public QDialog {
   // telephone system) has returned.
   void OnSessionEnd();
   bool Closing() const { return closing_; }
-  // The display mode changed: below 700 pixels of height, message 10005.
+  // The display mode changed: below 700 pixels of height, message
+  // kResolutionNotSupported.
   void OnDisplayChanged(int screenHeight);
 
   bool StatusBarVisible() const;
@@ -142,7 +151,7 @@ class CMainDlg : public QDialog {
   void ShowHelp();
   void OnCredits(bool withShift);
   WindowRectangle ScreenRectangle() const;
-  bool RunHandler(int command);
+  bool RunHandler(CommandId command);
 
   std::unique_ptr<MainObjects> objects_;
   std::unique_ptr<WindowEventPoster> poster_;

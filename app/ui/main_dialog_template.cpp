@@ -19,6 +19,11 @@ namespace {
 
 using Kind = MainDialogTemplate::Kind;
 using Control = MainDialogTemplate::Control;
+using C = ControlId;
+using S = StringId;
+
+// A picture without an id.
+constexpr std::optional<ControlId> kPicture;
 
 // Extension columns of the panel "Estado".
 constexpr int kColumnX[4] = {262, 288, 314, 340};
@@ -26,53 +31,53 @@ constexpr int kColumnX[4] = {262, 288, 314, 340};
 // clang-format off
 const Control kControls[] = {
     // Address book area.
-    {1039, Kind::kGroup,       5,  14, 190, 204, 30603, 0, nullptr},
-    {1022, Kind::kAddressList, 11, 25, 178, 166, 0, 0, nullptr},
-    {1033, Kind::kIconButton,  11, 195, 26, 18, 0, 46, nullptr},
-    {1034, Kind::kCheckButton, 40, 195, 26, 18, 0, 45, nullptr},
-    {1035, Kind::kIconButton,  69, 195, 26, 18, 0, 50, nullptr},
-    {1036, Kind::kIconButton,  98, 195, 26, 18, 0, 47, nullptr},
+    {C::kAddressBookGroup,  Kind::kGroup,       5,               14,  190, 204, S::kAddressBookGroup,  0,  nullptr},
+    {C::kAddressList,       Kind::kAddressList, 11,              25,  178, 166, kNoText,               0,  nullptr},
+    {C::kNewAddress,        Kind::kIconButton,  11,              195, 26,  18,  kNoText,               46, nullptr},
+    {C::kDeleteMark,        Kind::kCheckButton, 40,              195, 26,  18,  kNoText,               45, nullptr},
+    {C::kEditAddress,       Kind::kIconButton,  69,              195, 26,  18,  kNoText,               50, nullptr},
+    {C::kSearchAddress,     Kind::kIconButton,  98,              195, 26,  18,  kNoText,               47, nullptr},
     // Extension panel.
-    {1040, Kind::kGroup,      201, 14, 195, 84, 30604, 0, nullptr},
-    {1041, Kind::kStatic,     207, 26, 52, 8, 30605, 0, nullptr},
-    {1721, Kind::kNumber,     kColumnX[0], 26, 14, 8, 0, 0, "1"},
-    {1722, Kind::kNumber,     kColumnX[1], 26, 14, 8, 0, 0, "2"},
-    {1723, Kind::kNumber,     kColumnX[2], 26, 14, 8, 0, 0, "3"},
-    {1724, Kind::kNumber,     kColumnX[3], 26, 14, 8, 0, 0, "4"},
-    {1013, Kind::kRadio,      kColumnX[0] + 2, 36, 10, 10, 0, 0, nullptr},
-    {1014, Kind::kRadio,      kColumnX[1] + 2, 36, 10, 10, 0, 0, nullptr},
-    {1015, Kind::kRadio,      kColumnX[2] + 2, 36, 10, 10, 0, 0, nullptr},
-    {1016, Kind::kRadio,      kColumnX[3] + 2, 36, 10, 10, 0, 0, nullptr},
-    {1023, Kind::kLamp,       kColumnX[0] + 1, 48, 12, 10, 0, 15, nullptr},
-    {1024, Kind::kLamp,       kColumnX[1] + 1, 48, 12, 10, 0, 15, nullptr},
-    {1025, Kind::kLamp,       kColumnX[2] + 1, 48, 12, 10, 0, 15, nullptr},
-    {1026, Kind::kLamp,       kColumnX[3] + 1, 48, 12, 10, 0, 15, nullptr},
-    {-1,   Kind::kLegendLamp, 207, 62, 10, 9, 0, 13, nullptr},
-    {1042, Kind::kStatic,     219, 63, 40, 8, 30606, 0, nullptr},
-    {-1,   Kind::kLegendLamp, 262, 62, 10, 9, 0, 14, nullptr},
-    {1043, Kind::kStatic,     274, 63, 40, 8, 30607, 0, nullptr},
-    {-1,   Kind::kLegendLamp, 318, 62, 10, 9, 0, 15, nullptr},
-    {1044, Kind::kStatic,     330, 63, 40, 8, 30608, 0, nullptr},
-    {1045, Kind::kStatic,     207, 80, 54, 8, 30609, 0, nullptr},
-    {1017, Kind::kPushButton, kColumnX[0], 77, 14, 14, 0, 0, "1"},
-    {1018, Kind::kPushButton, kColumnX[1], 77, 14, 14, 0, 0, "2"},
-    {1019, Kind::kPushButton, kColumnX[2], 77, 14, 14, 0, 0, "3"},
-    {1020, Kind::kPushButton, kColumnX[3], 77, 14, 14, 0, 0, "4"},
-    {1021, Kind::kPushButton, 364, 77, 26, 14, 30620, 0, nullptr},
+    {C::kExtensionPanel,    Kind::kGroup,       201,             14,  195, 84,  S::kExtensionPanel,    0,  nullptr},
+    {C::kExtensionLabel,    Kind::kStatic,      207,             26,  52,  8,   S::kExtensionLabel,    0,  nullptr},
+    {C::kExtensionNumber1,  Kind::kNumber,      kColumnX[0],     26,  14,  8,   kNoText,               0,  "1"},
+    {C::kExtensionNumber2,  Kind::kNumber,      kColumnX[1],     26,  14,  8,   kNoText,               0,  "2"},
+    {C::kExtensionNumber3,  Kind::kNumber,      kColumnX[2],     26,  14,  8,   kNoText,               0,  "3"},
+    {C::kExtensionNumber4,  Kind::kNumber,      kColumnX[3],     26,  14,  8,   kNoText,               0,  "4"},
+    {C::kActiveExtension1,  Kind::kRadio,       kColumnX[0] + 2, 36,  10,  10,  kNoText,               0,  nullptr},
+    {C::kActiveExtension2,  Kind::kRadio,       kColumnX[1] + 2, 36,  10,  10,  kNoText,               0,  nullptr},
+    {C::kActiveExtension3,  Kind::kRadio,       kColumnX[2] + 2, 36,  10,  10,  kNoText,               0,  nullptr},
+    {C::kActiveExtension4,  Kind::kRadio,       kColumnX[3] + 2, 36,  10,  10,  kNoText,               0,  nullptr},
+    {C::kLamp1,             Kind::kLamp,        kColumnX[0] + 1, 48,  12,  10,  kNoText,               15, nullptr},
+    {C::kLamp2,             Kind::kLamp,        kColumnX[1] + 1, 48,  12,  10,  kNoText,               15, nullptr},
+    {C::kLamp3,             Kind::kLamp,        kColumnX[2] + 1, 48,  12,  10,  kNoText,               15, nullptr},
+    {C::kLamp4,             Kind::kLamp,        kColumnX[3] + 1, 48,  12,  10,  kNoText,               15, nullptr},
+    {kPicture,              Kind::kLegendLamp,  207,             62,  10,  9,   kNoText,               13, nullptr},
+    {C::kLegendBusy,        Kind::kStatic,      219,             63,  40,  8,   S::kLegendBusy,        0,  nullptr},
+    {kPicture,              Kind::kLegendLamp,  262,             62,  10,  9,   kNoText,               14, nullptr},
+    {C::kLegendRinging,     Kind::kStatic,      274,             63,  40,  8,   S::kLegendRinging,     0,  nullptr},
+    {kPicture,              Kind::kLegendLamp,  318,             62,  10,  9,   kNoText,               15, nullptr},
+    {C::kLegendIdle,        Kind::kStatic,      330,             63,  40,  8,   S::kLegendIdle,        0,  nullptr},
+    {C::kInternalCallLabel, Kind::kStatic,      207,             80,  54,  8,   S::kInternalCallLabel, 0,  nullptr},
+    {C::kInternalCall1,     Kind::kPushButton,  kColumnX[0],     77,  14,  14,  kNoText,               0,  "1"},
+    {C::kInternalCall2,     Kind::kPushButton,  kColumnX[1],     77,  14,  14,  kNoText,               0,  "2"},
+    {C::kInternalCall3,     Kind::kPushButton,  kColumnX[2],     77,  14,  14,  kNoText,               0,  "3"},
+    {C::kInternalCall4,     Kind::kPushButton,  kColumnX[3],     77,  14,  14,  kNoText,               0,  "4"},
+    {C::kCallAll,           Kind::kPushButton,  364,             77,  26,  14,  S::kCallAllButton,     0,  nullptr},
     // Status report area.
-    {1046, Kind::kGroup,      201, 101, 195, 117, 30621, 0, nullptr},
-    {1031, Kind::kStatusList, 207, 112, 183, 70, 0, 0, nullptr},
-    {1012, Kind::kEdit,       207, 190, 108, 13, 0, 0, nullptr},
-    {1029, Kind::kIconButton, 327, 186, 26, 18, 0, 18, nullptr},
-    {1047, Kind::kNumber,     322, 206, 36, 8, 30622, 0, nullptr},
-    {1030, Kind::kIconButton, 362, 186, 26, 18, 0, 19, nullptr},
-    {1048, Kind::kNumber,     357, 206, 36, 8, 30623, 0, nullptr},
+    {C::kStatusReportGroup, Kind::kGroup,       201,             101, 195, 117, S::kStatusReportGroup, 0,  nullptr},
+    {C::kStatusReport,      Kind::kStatusList,  207,             112, 183, 70,  kNoText,               0,  nullptr},
+    {C::kNumberField,       Kind::kEdit,        207,             190, 108, 13,  kNoText,               0,  nullptr},
+    {C::kDial,              Kind::kIconButton,  327,             186, 26,  18,  kNoText,               18, nullptr},
+    {C::kDialLabel,         Kind::kNumber,      322,             206, 36,  8,   S::kDialLabel,         0,  nullptr},
+    {C::kHangUp,            Kind::kIconButton,  362,             186, 26,  18,  kNoText,               19, nullptr},
+    {C::kHangUpLabel,       Kind::kNumber,      357,             206, 36,  8,   S::kHangUpLabel,       0,  nullptr},
 };
 // clang-format on
 
 QString ControlText(const Control& c) {
   if (c.fixedText) return QString::fromUtf8(c.fixedText);
-  return c.textId ? Text(c.textId) : QString();
+  return c.text != kNoText ? Text(c.text) : QString();
 }
 
 QWidget* MakeWidget(const Control& c, QWidget* client) {
@@ -141,7 +146,7 @@ QWidget* MakeWidget(const Control& c, QWidget* client) {
 void MainDialogTemplate::Create(QWidget* client, const DialogUnits& units) {
   for (const Control& c : kControls) {
     QWidget* widget = MakeWidget(c, client);
-    if (c.id >= 0) widget->setObjectName(QString::number(c.id));
+    if (c.id) widget->setObjectName(QString::number(ToInt(*c.id)));
     widget->setGeometry(units.Rect(c.x, c.y, c.width, c.height));
     // Group boxes lie behind the controls they frame.
     if (c.kind == Kind::kGroup) widget->lower();

@@ -1,15 +1,22 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+
+#include "app/ui/main_window_ids.h"
+#include "resources/string_ids.h"
 
 namespace lumo {
 
 class DialogUnits;
 
+// A control without a text of the string table.
+inline constexpr StringId kNoText{};
+
 // Template 400 of the main window: 401 x 231 dialog units. Creates every
-// control at its place as a child of the client widget, each named by its id
-// (objectName "1012" and so on). The top 12 units stay free for the tool bar
-// and the bottom 10 for the status bar, both created at run time.
+// control at its place as a child of the client widget, each named by its
+// ControlId (objectName "1012" and so on). The top 12 units stay free for the
+// tool bar and the bottom 10 for the status bar, both created at run time.
 class MainDialogTemplate {
  public:
   static constexpr int kWidth = 401;
@@ -31,10 +38,10 @@ class MainDialogTemplate {
   };
 
   struct Control {
-    int id;  // -1 for pictures without an id
+    std::optional<ControlId> id;  // none for pictures
     Kind kind;
     int x, y, width, height;
-    int textId;             // 0: none
+    StringId text;          // kNoText: none
     int iconId;             // 0: none
     const char* fixedText;  // texts that are not in the string table ("1".."4")
   };

@@ -10,34 +10,59 @@ namespace lumo {
 
 namespace {
 
-constexpr int kSeparator = 0;
+constexpr StringId kNoText{};
+// A separator in the item lists.
+constexpr CommandId kSeparator{};
 
 struct Item {
-  int command;  // kSeparator for a separator
-  int textId;
+  CommandId command;  // kSeparator for a separator
+  StringId text;
   bool greyed;
 };
 
 struct Popup {
-  int titleId;
+  StringId title;
   std::initializer_list<Item> items;
 };
 
+using C = CommandId;
+using S = StringId;
+
 // clang-format off
 const Popup kMenu200[] = {
-    {31520, {{40000, 31521, false}, {40001, 31522, false}, {kSeparator, 0, false},
-             {40002, 31523, false}}},
-    {31524, {{40052, 31525, false}, {40051, 31526, false}, {40053, 31527, false},
-             {kSeparator, 0, false}, {40050, 31528, false}, {40056, 31529, false},
-             {40055, 31530, false}, {kSeparator, 0, false}, {40057, 31531, false},
-             {40058, 31532, true}, {40059, 31533, true}, {kSeparator, 0, false},
-             {40060, 31534, false}}},
-    {31535, {{40021, 31536, false}, {kSeparator, 0, false}, {40022, 31537, false}}},
-    {31538, {{40080, 31539, false}, {kSeparator, 0, false}, {40081, 31540, false}}},
+    {S::kMenuFile, {
+        {C::kSettings, S::kMenuSettings, false},
+        {C::kChargeOverview, S::kMenuChargeOverview, false},
+        {kSeparator, kNoText, false},
+        {C::kExit, S::kMenuExit, false}}},
+    {S::kMenuAddressBook, {
+        {C::kNewAddress, S::kMenuNewAddress, false},
+        {C::kEditAddress, S::kMenuEditAddress, false},
+        {C::kDeleteMark, S::kMenuDeleteMark, false},
+        {kSeparator, kNoText, false},
+        {C::kDialAddress, S::kMenuDialAddress, false},
+        {C::kSearchAddress, S::kMenuSearchAddress, false},
+        {C::kReorganise, S::kMenuReorganise, false},
+        {kSeparator, kNoText, false},
+        {C::kOpenAddressFile, S::kMenuOpenAddressFile, false},
+        {C::kImport, S::kMenuImport, true},
+        {C::kExport, S::kMenuExport, true},
+        {kSeparator, kNoText, false},
+        {C::kPrint, S::kMenuPrint, false}}},
+    {S::kMenuDisplay, {
+        {C::kStatusBar, S::kMenuStatusBar, false},
+        {kSeparator, kNoText, false},
+        {C::kClearReport, S::kMenuClearReport, false}}},
+    {S::kMenuHelp, {
+        {C::kHelpTopics, S::kMenuHelpTopics, false},
+        {kSeparator, kNoText, false},
+        {C::kAbout, S::kMenuAbout, false}}},
 };
 
-const int kMenu201[] = {40051, 40053, 40052, kSeparator, 40050, 40056, kSeparator,
-                        40055, 40057, 40058, 40059, kSeparator, 40060};
+const CommandId kMenu201[] = {
+    C::kEditAddress, C::kDeleteMark, C::kNewAddress, kSeparator, C::kDialAddress,
+    C::kSearchAddress, kSeparator, C::kReorganise, C::kOpenAddressFile, C::kImport, C::kExport,
+    kSeparator, C::kPrint};
 // clang-format on
 
 constexpr int kDisplayPopup = 2;
@@ -50,41 +75,41 @@ MainMenu::MainMenu(QWidget* window) : QObject(window) {
   bar_->setNativeMenuBar(false);
   int index = 0;
   for (const Popup& popup : kMenu200) {
-    QMenu* menu = bar_->addMenu(Text(popup.titleId));
+    QMenu* menu = bar_->addMenu(Text(popup.title));
     for (const Item& item : popup.items) {
       if (item.command == kSeparator) {
         menu->addSeparator();
         continue;
       }
-      menu->addAction(MakeAction(item.command, item.textId, item.greyed));
+      menu->addAction(MakeAction(item.command, item.text, item.greyed));
     }
     Watch(menu);
     if (index++ == kDisplayPopup) display_ = menu;
   }
-  actions_.value(kStatusBar)->setCheckable(true);
-  actions_.value(kHelpTopics)->setShortcut(QKeySequence(Qt::Key_F1));
+  Action(CommandId::kStatusBar)->setCheckable(true);
+  Action(CommandId::kHelpTopics)->setShortcut(QKeySequence(Qt::Key_F1));
 
   context_ = new QMenu(window);
   context_->setObjectName(QStringLiteral("201"));
-  for (int command : kMenu201) {
+  for (CommandId command : kMenu201) {
     if (command == kSeparator) {
       context_->addSeparator();
     } else {
-      context_->addAction(actions_.value(command));
+      context_->addAction(Action(command));
     }
   }
   Watch(context_);
 }
 
-QAction* MainMenu::MakeAction(int command, int textId, bool greyed) {
-  auto* action = new QAction(Text(textId), this);
-  action->setData(command);
-  action->setObjectName(QString::number(command));
+QAction* MainMenu::MakeAction(CommandId command, StringId text, bool greyed) {
+  auto* action = new QAction(Text(text), this);
+  action->setData(ToInt(command));
+  action->setObjectName(QString::number(ToInt(command)));
   action->setEnabled(!greyed);
   // The menus show the help in the status bar, not as a tip.
   action->setStatusTip(QString());
   connect(action, &QAction::triggered, this, [this, command] { emit CommandChosen(command); });
-  actions_.insert(command, action);
+  actions_.insert(ToInt(command), action);
   return action;
 }
 
@@ -93,7 +118,8 @@ void MainMenu::Watch(QMenu* menu) {
     bool ok = false;
     int command = action->data().toInt(&ok);
     if (!ok) return;
-    QString help = Text(command);
+    // The menu help of a command is the string at its id.
+    QString help = TextByNumber(command);
     if (!help.isEmpty()) emit HelpText(help);
   });
   connect(menu, &QMenu::aboutToHide, this, &MainMenu::MenuClosed);
@@ -105,12 +131,12 @@ QMenu* MainMenu::AddPopup(const QString& title) {
   return menu;
 }
 
-QAction* MainMenu::AddItem(QMenu* menu, int command, const QString& text) {
+QAction* MainMenu::AddItem(QMenu* menu, CommandId command, const QString& text) {
   auto* action = new QAction(text, this);
-  action->setData(command);
-  action->setObjectName(QString::number(command));
+  action->setData(ToInt(command));
+  action->setObjectName(QString::number(ToInt(command)));
   connect(action, &QAction::triggered, this, [this, command] { emit CommandChosen(command); });
-  actions_.insert(command, action);
+  actions_.insert(ToInt(command), action);
   menu->addAction(action);
   return action;
 }

@@ -6,48 +6,42 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "app/message_codes.h"
 #include "app/ui/dialog_units.h"
 #include "app/ui/icon_library.h"
 #include "app/ui/qt_text.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 
 namespace {
 
-constexpr int kTitleId = 30663;
-constexpr int kFrameTextId = 30664;
-constexpr int kCaptionOk = 30610;
-constexpr int kCaptionCancel = 30611;
-constexpr int kCaptionYes = 30612;
-constexpr int kCaptionNo = 30613;
 constexpr int kHintIcon = 24;
 
 struct ToneRow {
-  int tone;
+  Tone tone;
   QColor colour;
 };
 
 const ToneRow kTones[] = {
-    {kToneSuccess, QColor(34, 153, 34)}, {kToneError, QColor(153, 34, 34)},
-    {kToneWarning, QColor(153, 34, 34)}, {kToneInformation, QColor(34, 34, 153)},
-    {kToneNote, QColor(34, 153, 34)},    {kToneQuestion, QColor(0, 187, 187)},
+    {Tone::kSuccess, QColor(34, 153, 34)}, {Tone::kError, QColor(153, 34, 34)},
+    {Tone::kWarning, QColor(153, 34, 34)}, {Tone::kInformation, QColor(34, 34, 153)},
+    {Tone::kNote, QColor(34, 153, 34)},    {Tone::kQuestion, QColor(0, 187, 187)},
 };
 
 }  // namespace
 
-CMessageDlg::CMessageDlg(int id, int tone, int buttons, QWidget* parent)
-    : QDialog(parent), text_(Text(id)), stringId_(id), tone_(tone), buttons_(buttons) {
-  Build(Text(id + 1000));
+CMessageDlg::CMessageDlg(MessageId message, Tone tone, ButtonSet buttons, QWidget* parent)
+    : QDialog(parent), text_(Text(message)), message_(message), tone_(tone), buttons_(buttons) {
+  Build(ExplanationText(message));
 }
 
-CMessageDlg::CMessageDlg(const QString& text, const QString& explanation, int tone, int buttons,
-                         QWidget* parent)
-    : QDialog(parent), text_(text), stringId_(-1), tone_(tone), buttons_(buttons) {
+CMessageDlg::CMessageDlg(const QString& text, const QString& explanation, Tone tone,
+                         ButtonSet buttons, QWidget* parent)
+    : QDialog(parent), text_(text), tone_(tone), buttons_(buttons) {
   Build(explanation);
 }
 
-QColor CMessageDlg::ToneColour(int tone) {
+QColor CMessageDlg::ToneColour(Tone tone) {
   for (const auto& row : kTones) {
     if (row.tone == tone) return row.colour;
   }
@@ -63,7 +57,7 @@ void CMessageDlg::Build(const QString& explanation) {
   setFont(DialogUnits::TemplateFont());
   DialogUnits du(font());
   setFixedSize(du.Size(243, 142));
-  setWindowTitle(Text(kTitleId));
+  setWindowTitle(Text(StringId::kMessageTitle));
   colour_ = ToneColour(tone_);
 
   textRect_ = new QLabel(this);
@@ -71,7 +65,7 @@ void CMessageDlg::Build(const QString& explanation) {
   textRect_->setGeometry(du.Rect(7, 6, 229, 38));
   textRect_->hide();
 
-  auto* frame = new QGroupBox(Text(kFrameTextId), this);
+  auto* frame = new QGroupBox(Text(StringId::kMessageFrame), this);
   frame->setObjectName(QStringLiteral("1701"));
   frame->setGeometry(du.Rect(7, 46, 229, 70));
 
@@ -112,25 +106,25 @@ void CMessageDlg::SetUpButtons() {
     button->hide();
   }
   switch (buttons_) {
-    case kButtonsOkCancel:
-      AddAnswer(1704, kCaptionOk, kResultOk);
-      AddAnswer(1705, kCaptionCancel, kResultCancel);
+    case ButtonSet::kOkCancel:
+      AddAnswer(1704, StringId::kCaptionOk, MessageResult::kOk);
+      AddAnswer(1705, StringId::kCaptionCancel, MessageResult::kCancel);
       break;
-    case kButtonsYesNo:
-      AddAnswer(1704, kCaptionYes, kResultYes);
-      AddAnswer(1705, kCaptionNo, kResultNo);
+    case ButtonSet::kYesNo:
+      AddAnswer(1704, StringId::kCaptionYes, MessageResult::kYes);
+      AddAnswer(1705, StringId::kCaptionNo, MessageResult::kNo);
       break;
     default:
-      AddAnswer(1705, kCaptionOk, kResultOk);
+      AddAnswer(1705, StringId::kCaptionOk, MessageResult::kOk);
       break;
   }
 }
 
-void CMessageDlg::AddAnswer(int buttonId, int captionId, int result) {
+void CMessageDlg::AddAnswer(int buttonId, StringId caption, MessageResult result) {
   QPushButton* button = Button(buttonId);
-  button->setText(Text(captionId));
+  button->setText(Text(caption));
   button->show();
-  connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+  connect(button, &QPushButton::clicked, this, [this, result] { done(static_cast<int>(result)); });
   if (!focusWidget()) button->setFocus();
 }
 
@@ -140,7 +134,7 @@ QPushButton* CMessageDlg::Button(int id) const {
 
 // The close box and Escape: cancel, whatever the button set.
 void CMessageDlg::reject() {
-  done(kResultCancel);
+  done(static_cast<int>(MessageResult::kCancel));
 }
 
 void CMessageDlg::showEvent(QShowEvent* event) {

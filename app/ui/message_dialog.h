@@ -3,6 +3,10 @@
 #include <QColor>
 #include <QDialog>
 #include <QString>
+#include <optional>
+
+#include "resources/string_ids.h"
+#include "ui_port/message_codes.h"
 
 class QLabel;
 class QPushButton;
@@ -12,24 +16,22 @@ namespace lumo {
 // The program's message dialog (template 402): a short text painted large in
 // the colour of its tone with a shadow, the explanation in a framed box, and
 // up to three answer buttons. exec() returns the MessageResult; the close box
-// gives kResultCancel in every button set.
+// gives MessageResult::kCancel in every button set.
 class CMessageDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // id is the string id of the short text (its explanation at id + 1000).
-  CMessageDlg(int id, int tone, int buttons, QWidget* parent = nullptr);
-  // Texts given directly (id -1).
-  CMessageDlg(const QString& text, const QString& explanation, int tone, int buttons,
+  // The message's short text and its explanation.
+  CMessageDlg(MessageId message, Tone tone, ButtonSet buttons, QWidget* parent = nullptr);
+  // Texts given directly.
+  CMessageDlg(const QString& text, const QString& explanation, Tone tone, ButtonSet buttons,
               QWidget* parent = nullptr);
 
-  static QColor ToneColour(int tone);
+  static QColor ToneColour(Tone tone);
 
   const QString& ShortText() const { return text_; }
-  // The string id of the short text; -1 for texts given directly.
-  int StringId() const { return stringId_; }
-  int Tone() const { return tone_; }
-  int ButtonSet() const { return buttons_; }
+  // The message shown; none for texts given directly.
+  std::optional<MessageId> Message() const { return message_; }
   QColor TextColour() const { return colour_; }
   QPushButton* Button(int id) const;
 
@@ -43,12 +45,12 @@ class CMessageDlg : public QDialog {
  private:
   void Build(const QString& explanation);
   void SetUpButtons();
-  void AddAnswer(int buttonId, int captionId, int result);
+  void AddAnswer(int buttonId, StringId caption, MessageResult result);
 
   QString text_;
-  int stringId_;
-  int tone_;
-  int buttons_;
+  std::optional<MessageId> message_;
+  Tone tone_;
+  ButtonSet buttons_;
   QColor colour_;
   QLabel* textRect_ = nullptr;  // 1700, not visible: where the short text is painted
 };

@@ -10,7 +10,6 @@
 namespace lumo {
 
 namespace {
-constexpr int kTitleId = 30601;
 constexpr int kProgressIcon = 26;
 }  // namespace
 
@@ -19,7 +18,7 @@ CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent) {
   // A caption without a close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFont(DialogUnits::TemplateFont());
-  setWindowTitle(Text(kTitleId));
+  setWindowTitle(Text(StringId::kProgramTitle));
   DialogUnits du(font());
   setFixedSize(du.Size(211, 58));
 

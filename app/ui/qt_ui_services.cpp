@@ -6,12 +6,12 @@
 #include <QTimer>
 #include <chrono>
 
-#include "app/message_codes.h"
 #include "app/ui/message_dialog.h"
 #include "app/ui/paint_pump.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/qt_text.h"
 #include "platform/clock.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 
@@ -31,9 +31,9 @@ bool QtUiServices::OnUiThread() {
          QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-int QtUiServices::Run(CMessageDlg& dialog) {
+MessageResult QtUiServices::Run(CMessageDlg& dialog) {
   if (hook_) return hook_(dialog);
-  return dialog.exec();
+  return static_cast<MessageResult>(dialog.exec());
 }
 
 void QtUiServices::ShowWhenFree(std::function<void()> show) {
@@ -45,7 +45,7 @@ void QtUiServices::ShowWhenFree(std::function<void()> show) {
   show();
 }
 
-int QtUiServices::ShowMessage(int id, int tone, int buttons) {
+MessageResult QtUiServices::ShowMessage(MessageId id, Tone tone, ButtonSet buttons) {
   if (!OnUiThread()) {
     QMetaObject::invokeMethod(
         context_.get(),
@@ -58,8 +58,8 @@ int QtUiServices::ShowMessage(int id, int tone, int buttons) {
   return Run(dialog);
 }
 
-int QtUiServices::ShowMessageText(const std::string& text, const std::string& explanation, int tone,
-                                  int buttons) {
+MessageResult QtUiServices::ShowMessageText(const std::string& text, const std::string& explanation,
+                                            Tone tone, ButtonSet buttons) {
   if (!OnUiThread()) {
     QMetaObject::invokeMethod(
         context_.get(),
@@ -74,7 +74,7 @@ int QtUiServices::ShowMessageText(const std::string& text, const std::string& ex
   return Run(dialog);
 }
 
-void QtUiServices::ShowProgress(int id, int percent) {
+void QtUiServices::ShowProgress(ProgressTextId id, int percent) {
   if (!OnUiThread()) {
     QMetaObject::invokeMethod(
         context_.get(), [this, id, percent] { ShowProgress(id, percent); }, Qt::QueuedConnection);

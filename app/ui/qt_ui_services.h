@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/message_display.h"
-#include "app/progress_display.h"
 #include "app/ui/progress_dialog.h"
-#include "app/ui_services.h"
+#include "ui_port/message_display.h"
+#include "ui_port/progress_display.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo {
 
@@ -25,17 +25,17 @@ class QtUiServices final : public MessageDisplay, public ProgressDisplay {
   // The dialogs' parent: the main window once it exists.
   void SetMainWindow(QWidget* window) { mainWindow_ = window; }
 
-  int ShowMessage(int id, int tone, int buttons) override;
-  int ShowMessageText(const std::string& text, const std::string& explanation, int tone,
-                      int buttons) override;
-  void ShowProgress(int id, int percent) override;
+  MessageResult ShowMessage(MessageId id, Tone tone, ButtonSet buttons) override;
+  MessageResult ShowMessageText(const std::string& text, const std::string& explanation, Tone tone,
+                                ButtonSet buttons) override;
+  void ShowProgress(ProgressTextId text, int percent) override;
 
   // The open progress window, or nullptr.
   CProgressDlg* ProgressWindow() const { return progress_.data(); }
 
   // Tests answer messages without a visible dialog: the hook gets each dialog
   // before it is shown and returns its result instead of running it.
-  using MessageHook = std::function<int(class CMessageDlg&)>;
+  using MessageHook = std::function<MessageResult(class CMessageDlg&)>;
   void SetMessageHook(MessageHook hook) { hook_ = std::move(hook); }
 
   // A message handed over from another thread is held while this says so
@@ -52,8 +52,10 @@ class QtUiServices final : public MessageDisplay, public ProgressDisplay {
 
  private:
   static bool OnUiThread();
-  int Run(CMessageDlg& dialog);
-  int SilentAnswer(int buttons) const { return buttons == 0 ? 0 : 1; }
+  MessageResult Run(CMessageDlg& dialog);
+  static MessageResult SilentAnswer(ButtonSet buttons) {
+    return buttons == ButtonSet::kOk ? MessageResult::kOk : MessageResult::kCancel;
+  }
   void CloseProgress();
   void ShowWhenFree(std::function<void()> show);
 

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QThread>
 
-#include "app/message_codes.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/help_window.h"
 #include "app/ui/icon_library.h"
@@ -17,6 +16,7 @@
 #include "app/ui/progress_dialog.h"
 #include "app/ui/qt_text.h"
 #include "sim/sim_device.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 
@@ -48,9 +48,9 @@ bool ScreenshotWriter::Save(QWidget& widget, const QString& name) {
 // Extension 1 free, 2 ringing, 3 talking (dialled from the PC), 4 unplugged.
 void ScreenshotWriter::LightLamps() {
   device_.RingExtension(1, "0301234567");
-  window_.Control<QLineEdit>(1012)->setText(QStringLiteral("030 555 1234"));
-  window_.Control<QWidget>(1015)->setProperty("checked", true);
-  window_.OnCommand(1029);
+  window_.Control<QLineEdit>(ControlId::kNumberField)->setText(QStringLiteral("030 555 1234"));
+  window_.Control<QWidget>(ControlId::kActiveExtension3)->setProperty("checked", true);
+  window_.OnCommand(CommandId::kDial);
   device_.SetPresent(3, false);
   Settle(3000);
 }
@@ -90,21 +90,23 @@ int ScreenshotWriter::WriteAll() {
   LightLamps();
   failures += !Save(window_, QStringLiteral("main_window.png"));
 
-  CMessageDlg question(10059, kToneQuestion, kButtonsYesNo, &window_);
+  CMessageDlg question(MessageId::kDeleteChargeList, Tone::kQuestion, ButtonSet::kYesNo, &window_);
   failures += !Save(question, QStringLiteral("message_question.png"));
   question.hide();
-  CMessageDlg error(10903, kToneError, kButtonsOk, &window_);
+  CMessageDlg error(MessageId::kDeviceNotFound, Tone::kError, ButtonSet::kOk, &window_);
   failures += !Save(error, QStringLiteral("message_error.png"));
   error.hide();
   // A port failure adds its cause to the explanation: the box scrolls.
-  QString cause = Text(23902).replace(QStringLiteral("%s"), QStringLiteral("/dev/ttyUSB0"));
-  CMessageDlg detailed(Text(10903), Text(11903) + QStringLiteral("\n\n") + cause, kToneError,
-                       kButtonsOk, &window_);
+  QString cause = Text(StringId::kPortNoPermission)
+                      .replace(QStringLiteral("%s"), QStringLiteral("/dev/ttyUSB0"));
+  CMessageDlg detailed(Text(MessageId::kDeviceNotFound),
+                       ExplanationText(MessageId::kDeviceNotFound) + QStringLiteral("\n\n") + cause,
+                       Tone::kError, ButtonSet::kOk, &window_);
   failures += !Save(detailed, QStringLiteral("message_detail.png"));
   detailed.hide();
 
   CProgressDlg progress(&window_);
-  progress.SetProgress(Text(22088), 50);
+  progress.SetProgress(Text(ProgressTextId::kSearchingDevice), 50);
   failures += !Save(progress, QStringLiteral("progress.png"));
   progress.hide();
 

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <memory>
 
+#include "resources/string_ids.h"
+
 class QInputDialog;
 
 namespace lumo {
@@ -13,30 +15,21 @@ class SimDevice;
 }
 
 // The demo's "Simulador" menu: injects events into the simulated telephone
-// system (commands 40090..40096), which then reports them like a real one.
+// system (the CommandId::kSimulator... commands), which then reports them
+// like a real one.
 class SimulatorMenu : public QObject {
   Q_OBJECT
 
  public:
-  enum Command : int {
-    kRing = 40090,
-    kAnswer = 40091,
-    kHangUp = 40092,
-    kCallWaiting = 40093,
-    kEndCall = 40094,
-    kUnplug = 40095,
-    kPlug = 40096,
-  };
-
   SimulatorMenu(CMainDlg& window, sim::SimDevice& device);
 
  private:
   // Asks for the extension (1..4, the active one proposed); -1 when cancelled.
   int AskExtension();
-  std::unique_ptr<QInputDialog> MakeInputDialog(int labelId);
+  std::unique_ptr<QInputDialog> MakeInputDialog(StringId label);
   bool Run(QInputDialog& dialog);
-  bool AskText(int labelId, QString& text);
-  bool AskNumber(int labelId, int minimum, int maximum, int& value);
+  bool AskText(StringId label, QString& text);
+  bool AskNumber(StringId label, int minimum, int maximum, int& value);
 
   void Ring();
   void CallWaiting();

@@ -4,14 +4,12 @@
 #include <QTimer>
 #include <ctime>
 
+#include "app/ui/main_window_ids.h"
 #include "app/ui/qt_text.h"
 
 namespace lumo {
 
 namespace {
-constexpr int kReadyText = 22190;
-constexpr int kClockOddSecond = 21001;
-constexpr int kClockEvenSecond = 21002;
 constexpr int kTimerPeriodMs = 1000;
 
 QLabel* MakePart(QWidget* parent, const char* name) {
@@ -25,7 +23,7 @@ QLabel* MakePart(QWidget* parent, const char* name) {
 }  // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("1037"));
+  setObjectName(QString::number(ToInt(ControlId::kStatusBar)));
   setFixedHeight(kHeight);
   message_ = MakePart(this, "part0");
   clock_ = MakePart(this, "part1");
@@ -46,7 +44,7 @@ void StatusBar::ShowMessage(const QString& text) {
   message_->setText(text);
 }
 void StatusBar::ShowReady() {
-  message_->setText(Text(kReadyText));
+  message_->setText(Text(StringId::kStatusBarReady));
 }
 QString StatusBar::MessageText() const {
   return message_->text();
@@ -56,7 +54,8 @@ QString StatusBar::ClockText() const {
 }
 
 QString StatusBar::ClockTextFor(const std::tm& local) {
-  std::string format = LoadString(local.tm_sec % 2 ? kClockOddSecond : kClockEvenSecond);
+  std::string format =
+      LoadString(local.tm_sec % 2 ? StringId::kClockOddSecond : StringId::kClockEvenSecond);
   char buffer[64];
   std::size_t length = std::strftime(buffer, sizeof buffer, format.c_str(), &local);
   return QString::fromUtf8(buffer, static_cast<int>(length));

@@ -7,10 +7,11 @@ class QTimer;
 
 namespace lumo {
 
-// Status bar 1037: two parts. The first ends 40 pixels before the right edge
-// and shows messages (it starts with 22190 "Preparado..."); the second shows
-// the clock, whose colon blinks: timer 1 ticks every 1000 ms and shows format
-// 21001 "%H:%M" in odd seconds and 21002 "%H %M" in even ones.
+// The status bar (ControlId::kStatusBar): two parts. The first ends 40 pixels before the right edge
+// and shows messages (it starts with its ready text); the second shows the
+// clock, whose colon blinks: timer 1 ticks every 1000 ms and shows the format
+// kClockOddSecond ("%H:%M") in odd seconds and kClockEvenSecond ("%H %M") in
+// even ones.
 class StatusBar : public QFrame {
   Q_OBJECT
 

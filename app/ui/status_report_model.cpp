@@ -7,7 +7,8 @@
 namespace lumo {
 
 namespace {
-constexpr int kHeadings[] = {30718, 30680, 30719, 30720};
+constexpr StringId kHeadings[] = {StringId::kColumnMessage, StringId::kColumnExtension,
+                                  StringId::kColumnDate, StringId::kColumnTime};
 }
 
 StatusReportModel::StatusReportModel(CStatusReport& report, QObject* parent)

@@ -45,13 +45,13 @@ bool ToolTipRouter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     if (!tipsOn_()) return true;  // no text supplied: no tip
     auto* help = static_cast<QHelpEvent*>(event);
-    QString status = Text(it->statusId);
+    QString status = TextByNumber(it->statusId);
     if (!status.isEmpty()) {
       showStatus_(status);
       tipOwner_ = watched;
     }
     QString tip = CutItemText(static_cast<QWidget*>(watched), help->pos());
-    if (tip.isEmpty()) tip = Text(it->tipId);
+    if (tip.isEmpty()) tip = TextByNumber(it->tipId);
     if (tip.isEmpty()) {
       QToolTip::hideText();
     } else {

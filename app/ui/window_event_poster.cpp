@@ -12,7 +12,7 @@ WindowEventPoster::~WindowEventPoster() {
   Detach();
 }
 
-void WindowEventPoster::PostWindowMessage(int message, int extension,
+void WindowEventPoster::PostWindowMessage(WindowMessage message, int extension,
                                           std::optional<std::string> text) {
   std::lock_guard lock(mutex_);
   if (!target_) return;

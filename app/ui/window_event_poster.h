@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "app/lamp_display.h"
-#include "app/window_events.h"
+#include "ui_port/window_events.h"
 
 namespace lumo {
 
@@ -17,7 +17,8 @@ class WindowEventPoster final : public WindowEvents, public LampDisplay {
   explicit WindowEventPoster(QObject* target);
   ~WindowEventPoster() override;
 
-  void PostWindowMessage(int message, int extension, std::optional<std::string> text) override;
+  void PostWindowMessage(WindowMessage message, int extension,
+                         std::optional<std::string> text) override;
   void ShowLampIcon(int extension, int iconId) override;
   void Detach();
 

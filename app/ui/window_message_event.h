@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "ui_port/window_events.h"
+
 namespace lumo {
 
-// A window message of the device link's threads (1034..1038, 1051), or a
+// A window message of the device link's threads or the lamp thread, or a
 // lamp icon from the lamp thread, queued to the main window.
 class WindowMessageEvent : public QEvent {
  public:
@@ -19,19 +21,22 @@ class WindowMessageEvent : public QEvent {
     return type;
   }
 
-  WindowMessageEvent(int message, int extension, std::optional<std::string> text)
+  WindowMessageEvent(WindowMessage message, int extension, std::optional<std::string> text)
       : QEvent(MessageType()), message_(message), extension_(extension), text_(std::move(text)) {}
   // A lamp icon: extension and icon id.
   WindowMessageEvent(int extension, int iconId)
-      : QEvent(LampType()), message_(0), extension_(extension), iconId_(iconId) {}
+      : QEvent(LampType()),
+        message_(WindowMessage::kLampChanged),
+        extension_(extension),
+        iconId_(iconId) {}
 
-  int Message() const { return message_; }
+  WindowMessage Message() const { return message_; }
   int Extension() const { return extension_; }
   const std::optional<std::string>& TextBlock() const { return text_; }
   int IconId() const { return iconId_; }
 
  private:
-  int message_;
+  WindowMessage message_;
   int extension_;
   std::optional<std::string> text_;
   int iconId_ = 0;

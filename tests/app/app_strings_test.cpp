@@ -5,10 +5,15 @@
 #include <regex>
 #include <string>
 
+#include "app/ui/main_window_ids.h"
 #include "resources/string_table.h"
 
 namespace lumo {
 namespace {
+
+std::string Numbered(int id) {
+  return StringTable::Instance().Get(id);
+}
 
 // Every message has its explanation at id + 1000 (messages.txt lists them all).
 TEST(AppStrings, EveryMessageHasAnExplanation) {
@@ -23,7 +28,7 @@ TEST(AppStrings, EveryMessageHasAnExplanation) {
     int id = std::stoi(match[1]);
     if (id < 10000 || id > 10999) continue;
     ++count;
-    EXPECT_FALSE(LoadString(id + 1000).empty()) << "no explanation for " << id;
+    EXPECT_FALSE(StringTable::Instance().Get(id + 1000).empty()) << "no explanation for " << id;
   }
   EXPECT_GT(count, 50);
 }
@@ -32,24 +37,35 @@ TEST(AppStrings, EveryMessageHasAnExplanation) {
 // 19000 + k) and status bar texts (17000 + id, 18000 + k), its menu commands
 // their help at the command id.
 TEST(AppStrings, TooltipsStatusHelpAndMenuHelpOfTheMainWindow) {
-  const int controls[] = {1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020,
-                          1021, 1022, 1029, 1030, 1031, 1033, 1034, 1035, 1036};
-  for (int id : controls) {
-    EXPECT_FALSE(LoadString(id + 18000).empty()) << id;
-    EXPECT_FALSE(LoadString(id + 17000).empty()) << id;
+  using C = ControlId;
+  const ControlId controls[] = {C::kNumberField,      C::kActiveExtension1, C::kActiveExtension2,
+                                C::kActiveExtension3, C::kActiveExtension4, C::kInternalCall1,
+                                C::kInternalCall2,    C::kInternalCall3,    C::kInternalCall4,
+                                C::kCallAll,          C::kAddressList,      C::kDial,
+                                C::kHangUp,           C::kStatusReport,     C::kNewAddress,
+                                C::kDeleteMark,       C::kEditAddress,      C::kSearchAddress};
+  for (ControlId id : controls) {
+    EXPECT_FALSE(Numbered(ToInt(id) + 18000).empty()) << ToInt(id);
+    EXPECT_FALSE(Numbered(ToInt(id) + 17000).empty()) << ToInt(id);
   }
   for (int k : {41, 42, 43}) {
-    EXPECT_FALSE(LoadString(19000 + k).empty()) << k;
-    EXPECT_FALSE(LoadString(18000 + k).empty()) << k;
+    EXPECT_FALSE(Numbered(19000 + k).empty()) << k;
+    EXPECT_FALSE(Numbered(18000 + k).empty()) << k;
   }
-  const int commands[] = {40000, 40001, 40002, 40021, 40022, 40050, 40051, 40052, 40053,
-                          40055, 40056, 40057, 40058, 40059, 40060, 40080, 40081};
-  for (int id : commands) EXPECT_FALSE(LoadString(id).empty()) << id;
-  EXPECT_EQ(LoadString(19029), "Marcar");
-  EXPECT_EQ(LoadString(18029),
+  using M = CommandId;
+  const CommandId commands[] = {M::kSettings,    M::kChargeOverview, M::kExit,
+                                M::kStatusBar,   M::kClearReport,    M::kDialAddress,
+                                M::kEditAddress, M::kNewAddress,     M::kDeleteMark,
+                                M::kReorganise,  M::kSearchAddress,  M::kOpenAddressFile,
+                                M::kImport,      M::kExport,         M::kPrint,
+                                M::kHelpTopics,  M::kAbout};
+  for (CommandId id : commands) EXPECT_FALSE(Numbered(ToInt(id)).empty()) << ToInt(id);
+  EXPECT_EQ(LoadString(StringId::kTipDial), "Marcar");
+  EXPECT_EQ(LoadString(StringId::kStatusHelpDial),
             "Selecciona el número de llamada en el campo situado sobre la extensión interna "
             "activa.");
-  EXPECT_NE(LoadString(11005).find("800 × 600"), std::string::npos);
+  EXPECT_NE(LoadExplanation(MessageId::kResolutionNotSupported).find("800 × 600"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
-#include "app/window_events.h"
 #include "platform/clock.h"
 #include "tests/support/recording_ui.h"
+#include "ui_port/window_events.h"
 
 namespace lumo {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(LampThreadTest, IconTableOfTheLampStates) {
 TEST_F(LampThreadTest, SteadyStateIsShownOnceAndBlinkingStateAlternatesEvery400ms) {
   states_[0] = 2;
   states_[1] = 3;
-  CLampThread thread(Source(), lamps_);
+  CLampThread thread(Source(), lamps_, ui_.Services());
   thread.Start();
   ASSERT_TRUE(lamps_.WaitForCount(1, 6));
   thread.Stop();
@@ -112,14 +112,14 @@ TEST_F(LampThreadTest, SteadyStateIsShownOnceAndBlinkingStateAlternatesEvery400m
 }
 
 TEST_F(LampThreadTest, AbsentExtensionPosts1035OnceAndBackAgainKeepsTheLampUntilTheStateChanges) {
-  CLampThread thread(Source(), lamps_);
+  CLampThread thread(Source(), lamps_, ui_.Services());
   thread.Start();
   ASSERT_TRUE(lamps_.WaitForCount(2, 1));  // state 0 -> icon 15
   states_[2] = CLampThread::kStateAbsent;
   auto count1035 = [](const std::vector<test::RecordingUi::Posted>& posted, const char* text) {
     int n = 0;
     for (const auto& p : posted) {
-      n += p.message == kMsgExtensionPresence && p.extension == 2 && p.text == text;
+      n += p.message == WindowMessage::kExtensionPresence && p.extension == 2 && p.text == text;
     }
     return n;
   };
@@ -138,7 +138,7 @@ TEST_F(LampThreadTest, AbsentExtensionPosts1035OnceAndBackAgainKeepsTheLampUntil
 }
 
 TEST_F(LampThreadTest, StopEndsWithinOneStep) {
-  CLampThread thread(Source(), lamps_);
+  CLampThread thread(Source(), lamps_, ui_.Services());
   thread.Start();
   ASSERT_TRUE(lamps_.WaitForCount(3, 1));
   auto before = GetClock().Now();

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/message_codes.h"
 #include "device_link/capi_link_control.h"
+#include "device_link/self_test_message.h"
 #include "platform/clock.h"
 #include "resources/string_table.h"
 #include "sim/pty_simulator.h"
@@ -17,6 +17,7 @@
 #include "tests/capi/sim_controller_library.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/recording_ui.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 namespace {
@@ -61,6 +62,7 @@ class MainObjectsTest : public ::testing::Test {
     options.registryPath = (dir_ / "registry.reg").string();
     options.lamps = &lamps_;
     options.snapshotFolder = (dir_ / "snapshots").string();
+    options.ui = ui_.Services();
     return options;
   }
 
@@ -103,11 +105,12 @@ TEST_F(MainObjectsTest, StartupIdentifiesTheDeviceIntoTheSettingsAndSetsTheGroup
     EXPECT_EQ(objects.Link().GroupCallDigits(), c.groupCall);
     auto progress = ui_.ProgressCalls();
     ASSERT_GE(progress.size(), 3u);
-    EXPECT_EQ(progress.front().id, 22088);
+    EXPECT_EQ(progress.front().id, ProgressTextId::kSearchingDevice);
     EXPECT_EQ(progress.front().percent, 20);
     EXPECT_EQ(progress.back().id, kProgressClose);
     bool connecting = false;
-    for (auto& p : progress) connecting |= p.id == 22073 && p.percent == 70;
+    for (auto& p : progress)
+      connecting |= p.id == ProgressTextId::kIdentifyingDevice && p.percent == 70;
     EXPECT_TRUE(connecting);
   }
 }
@@ -127,7 +130,7 @@ TEST_F(MainObjectsTest, SpeedDialsAreReadFromTheDeviceIntoTheDirectory) {
   EXPECT_FALSE(objects.SpeedDials().IsUsed(1));
   auto progress = ui_.ProgressCalls();
   ASSERT_EQ(progress.size(), 2u);
-  EXPECT_EQ(progress[0].id, 22095);
+  EXPECT_EQ(progress[0].id, ProgressTextId::kReadingSpeedDials);
   EXPECT_EQ(progress[0].percent, 50);
   EXPECT_EQ(progress[1].id, kProgressClose);
 }
@@ -135,10 +138,18 @@ TEST_F(MainObjectsTest, SpeedDialsAreReadFromTheDeviceIntoTheDirectory) {
 TEST_F(MainObjectsTest, SelfTestCodesShowTheirMessageAndEveryFaultEndsTheSearch) {
   struct Case {
     int code;
-    int message;  // 0: none
+    std::optional<MessageId> message;  // none: no message
     bool found;
-  } cases[] = {{0, 0, true},      {1, 10450, false}, {2, 10451, false},  {3, 0, false},
-               {7, 10455, false}, {9, 10458, false}, {10, 10457, false}, {11, 0, false}};
+  } cases[] = {
+      {0, std::nullopt, true},
+      {1, MessageId::kSelfTestLowerRom, false},
+      {2, MessageId::kSelfTestUpperRom, false},
+      {3, std::nullopt, false},
+      {7, MessageId::kSelfTestSicofi, false},
+      {9, MessageId::kSelfTestFifoOrUsb, false},
+      {10, MessageId::kSelfTestRs232, false},
+      {11, std::nullopt, false},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     sim::SimOptions options;
@@ -148,34 +159,34 @@ TEST_F(MainObjectsTest, SelfTestCodesShowTheirMessageAndEveryFaultEndsTheSearch)
     MainObjects objects(Options());
     EXPECT_EQ(objects.SearchTelephoneSystem(), c.found);
     auto messages = ui_.Messages();
-    if (c.message == 0) {
+    if (!c.message) {
       EXPECT_TRUE(messages.empty());
     } else {
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0].id, c.message);
-      EXPECT_EQ(messages[0].tone, kToneWarning);
-      EXPECT_EQ(messages[0].buttons, kButtonsOk);
+      EXPECT_EQ(messages[0].tone, Tone::kWarning);
+      EXPECT_EQ(messages[0].buttons, ButtonSet::kOk);
     }
     EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
   }
 }
 
 TEST_F(MainObjectsTest, WithoutADeviceTheSearchAsksAgainThenReportsDeviceNotFound) {
-  ui_.SetDefaultAnswer(kResultNo);
+  ui_.SetDefaultAnswer(MessageResult::kNo);
   MainObjects objects(Options());
   EXPECT_FALSE(objects.SearchTelephoneSystem());
-  // 10903 comes with its texts: the port's detail follows the explanation.
+  // kDeviceNotFound comes with its texts: the port's detail follows the explanation.
   auto messages = ui_.Messages();
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0].id, 10003);
-  EXPECT_EQ(messages[1].text, LoadString(10903));
-  EXPECT_EQ(messages[1].tone, kToneError);
-  EXPECT_EQ(messages[1].buttons, kButtonsOk);
+  EXPECT_EQ(messages[0].id, MessageId::kSearchAgain);
+  EXPECT_EQ(messages[1].text, LoadString(MessageId::kDeviceNotFound));
+  EXPECT_EQ(messages[1].tone, Tone::kError);
+  EXPECT_EQ(messages[1].buttons, ButtonSet::kOk);
   EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
   EXPECT_EQ(objects.Settings().Controller, "");
   // The rest of the program still works: the report takes lines.
   objects.LoadKeptStatusReportAndWelcome();
-  EXPECT_EQ(objects.StatusReport()->Count(), 1u);
+  EXPECT_EQ(objects.StatusReport().Count(), 1u);
 }
 
 TEST_F(MainObjectsTest, ExitStoresActiveSlotWindowRectAndTheKeptReportInTheRegistry) {
@@ -183,7 +194,7 @@ TEST_F(MainObjectsTest, ExitStoresActiveSlotWindowRectAndTheKeptReportInTheRegis
     MainObjects objects(Options());
     objects.Settings().Flags = kFlagKeepStatusReport;
     objects.LoadKeptStatusReportAndWelcome();
-    objects.StatusReport()->AddEntry("Llamada", 1);
+    objects.StatusReport().AddEntry("Llamada", 1);
     objects.SaveOnExit(2, WindowRectangle{120, 80, 700, 500});
   }
   std::string registry = ReadFile(dir_ / "registry.reg");
@@ -196,10 +207,10 @@ TEST_F(MainObjectsTest, ExitStoresActiveSlotWindowRectAndTheKeptReportInTheRegis
   MainObjects again(Options());
   EXPECT_EQ(again.Settings().ActiveSlot, 2u);
   again.LoadKeptStatusReportAndWelcome();
-  auto lines = again.StatusReport()->Snapshot();
+  auto lines = again.StatusReport().Snapshot();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].message, "Llamada");
-  EXPECT_EQ(lines[2].message, LoadString(22191));
+  EXPECT_EQ(lines[2].message, LoadString(StringId::kWelcomeLine));
 }
 
 // A registry file the program could not read completely is said in the status
@@ -208,17 +219,17 @@ TEST_F(MainObjectsTest, ADamagedRegistryFileIsNotedAfterTheWelcomeLine) {
   {
     MainObjects objects(Options());
     objects.LoadKeptStatusReportAndWelcome();
-    EXPECT_EQ(objects.StatusReport()->Count(), 1u);
+    EXPECT_EQ(objects.StatusReport().Count(), 1u);
   }
   std::ofstream(dir_ / "registry.reg") << "not a registry export\n";
   MainObjects objects(Options());
   objects.LoadKeptStatusReportAndWelcome();
-  auto lines = objects.StatusReport()->Snapshot();
+  auto lines = objects.StatusReport().Snapshot();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].message, LoadString(22191));
+  EXPECT_EQ(lines[0].message, LoadString(StringId::kWelcomeLine));
   EXPECT_NE(lines[1].message.find((dir_ / "registry.reg").string()), std::string::npos)
       << lines[1].message;
-  EXPECT_NE(lines[1].message.find(LoadString(22304)), std::string::npos);
+  EXPECT_NE(lines[1].message.find(LoadString(StringId::kRegistryKeptAsBad)), std::string::npos);
   EXPECT_EQ(lines[1].extension, "");
 }
 
@@ -231,7 +242,7 @@ TEST_F(MainObjectsTest, ASpeedDialFileThatIsLeftAloneIsNotedAtStart) {
     MainObjects objects(Options());
     objects.LoadSpeedDialFile();
     objects.LoadKeptStatusReportAndWelcome();
-    auto lines = objects.StatusReport()->Snapshot();
+    auto lines = objects.StatusReport().Snapshot();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].message.find((dir_ / "c" / "Lumo.hdl").string()), std::string::npos)
         << lines[1].message;
@@ -276,7 +287,8 @@ TEST_F(MainObjectsTest, DataFilesOpenOnTheMappedDriveAndBadOnesAreReported) {
   objects.Settings().ChargeFile = "C:\\bad_charges.dbf";
   EXPECT_FALSE(objects.OpenAddressBook());
   objects.OpenChargeTable();
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10152, 10500}));
+  EXPECT_EQ(ui_.MessageIds(),
+            (MessageList{MessageId::kAddressBookNotOpened, MessageId::kChargeFileNotOpened}));
   EXPECT_EQ(ReadFile(dir_ / "c" / "bad_charges.dbf"), "no table");
 }
 
@@ -304,7 +316,7 @@ TEST_F(MainObjectsTest, StartupThroughTheCapiWithoutAComPort) {
   options.tryCapi = true;
   MainObjects objects(options);
   ASSERT_TRUE(objects.SearchTelephoneSystem());
-  EXPECT_EQ(objects.Link().LinkMode(), 5);
+  EXPECT_EQ(objects.Link().LinkMode(), LinkMode::kTransparentOpen);
   EXPECT_FALSE(objects.Settings().Version.empty());
   EXPECT_TRUE(ui_.MessageIds().empty());
 
@@ -312,22 +324,22 @@ TEST_F(MainObjectsTest, StartupThroughTheCapiWithoutAComPort) {
   CapiLinkControl* capi = objects.Capi();
   ASSERT_NE(capi, nullptr);
   ASSERT_TRUE(capi->DisableCapi());
-  EXPECT_EQ(objects.Link().LinkMode(), 3);
+  EXPECT_EQ(objects.Link().LinkMode(), LinkMode::kCapiReady);
   ASSERT_TRUE(capi->EnableCapi());
-  EXPECT_EQ(objects.Link().LinkMode(), 5);
+  EXPECT_EQ(objects.Link().LinkMode(), LinkMode::kTransparentOpen);
   // The block end of a CAPI-type device: end the transparent mode, release
   // the application, wait for the driver, register again and reopen.
   ASSERT_TRUE(capi->EndTransparent());
-  EXPECT_EQ(objects.Link().LinkMode(), 3);
+  EXPECT_EQ(objects.Link().LinkMode(), LinkMode::kCapiReady);
   capi->Shutdown();
-  EXPECT_EQ(objects.Link().LinkMode(), 0);
+  EXPECT_EQ(objects.Link().LinkMode(), LinkMode::kCapiNotLoaded);
   EXPECT_TRUE(capi->WaitForCapiReload());
   ASSERT_TRUE(capi->Initialise());
   ASSERT_TRUE(capi->OpenTransparent());
   EXPECT_TRUE(objects.Link().Identify());
 
   objects.CloseAll();
-  EXPECT_EQ(objects.Link().LinkMode(), 0);
+  EXPECT_EQ(objects.Link().LinkMode(), LinkMode::kCapiNotLoaded);
 }
 
 // The settings dialog's pages reach the transfers; a snapshot names the
@@ -358,9 +370,19 @@ TEST_F(MainObjectsTest, WithoutTheCapiThereIsNoCapiLinkToDrive) {
 }
 
 TEST(MainObjectsSelfTest, MessageTable) {
-  int expected[] = {0, 10450, 10451, 0, 10452, 10453, 10454, 10455, 10456, 10458, 10457, 0};
-  for (int code = 0; code < 12; ++code)
-    EXPECT_EQ(MainObjects::SelfTestMessage(code), expected[code]);
+  const std::optional<MessageId> expected[] = {std::nullopt,
+                                               MessageId::kSelfTestLowerRom,
+                                               MessageId::kSelfTestUpperRom,
+                                               std::nullopt,
+                                               MessageId::kSelfTestIsacPermanentInterrupt,
+                                               MessageId::kSelfTestIsacNoInterrupt,
+                                               MessageId::kSelfTestIsac,
+                                               MessageId::kSelfTestSicofi,
+                                               MessageId::kSelfTestNoCapi,
+                                               MessageId::kSelfTestFifoOrUsb,
+                                               MessageId::kSelfTestRs232,
+                                               std::nullopt};
+  for (int code = 0; code < 12; ++code) EXPECT_EQ(SelfTestMessage(code), expected[code]);
 }
 
 }  // namespace

@@ -25,7 +25,6 @@
 
 #include "app/call_event_handler.h"
 #include "app/event_pump_clock.h"
-#include "app/message_codes.h"
 #include "app/ui/address_rename_delegate.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_dialog.h"
@@ -43,7 +42,10 @@
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
 #include "tests/app/qt_test_environment.h"
+#include "tests/support/id_printers.h"
 #include "tests/support/pty_link.h"
+#include "ui_port/message_codes.h"
+#include "ui_port/program_ui.h"
 
 namespace lumo {
 namespace {
@@ -54,8 +56,7 @@ namespace fs = std::filesystem;
 // are answered by a hook: "no" to the search's retry question, OK otherwise.
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest()
-      : clock_(10), scope_(clock_), services_(UiServices{&dialogs_, &dialogs_, nullptr, nullptr}) {
+  MainWindowTest() : clock_(10), scope_(clock_), programUi_(UiServices{&dialogs_, &dialogs_}) {
     dir_ = fs::temp_directory_path() /
            ("lumo_window_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -64,13 +65,15 @@ class MainWindowTest : public ::testing::Test {
     ports_ = std::make_unique<test::PtyLink>(7);
     dialogs_.SetMessageHook([this](CMessageDlg& dialog) {
       std::lock_guard lock(mutex_);
-      // A message shown with its texts (10903 with the port's detail) counts
-      // by its short text.
-      int id = dialog.StringId();
-      if (id < 0 && dialog.ShortText() == Text(10903)) id = 10903;
+      // A message shown with its texts (kDeviceNotFound with the port's detail)
+      // counts by its short text.
+      std::optional<MessageId> id = dialog.Message();
+      if (!id && dialog.ShortText() == Text(MessageId::kDeviceNotFound)) {
+        id = MessageId::kDeviceNotFound;
+      }
       messages_.push_back(id);
       explanations_.push_back(dialog.findChild<QLabel*>("1702")->text());
-      return id == 10003 ? kResultNo : kResultOk;
+      return id == MessageId::kSearchAgain ? MessageResult::kNo : MessageResult::kOk;
     });
   }
   ~MainWindowTest() override {
@@ -115,7 +118,7 @@ class MainWindowTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  std::vector<int> Messages() {
+  MessageList Messages() {
     std::lock_guard lock(mutex_);
     return messages_;
   }
@@ -124,22 +127,24 @@ class MainWindowTest : public ::testing::Test {
     return dialled_;
   }
   int LampIcon(int extension) {
-    return window_->Control<QLabel>(1023 + extension)->property("iconId").toInt();
+    return window_->Control<QLabel>(ForExtension(ControlId::kLamp1, extension))
+        ->property("iconId")
+        .toInt();
   }
   QString StatusText() { return window_->StatusBarControl()->MessageText(); }
   void Hover(QWidget* control) {
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(control, &help);
   }
-  std::vector<StatusEntry> ReportLines() { return window_->Objects().StatusReport()->Snapshot(); }
+  std::vector<StatusEntry> ReportLines() { return window_->Objects().StatusReport().Snapshot(); }
 
   ScaledClock clock_;
   ScopedClock scope_;
   QtUiServices dialogs_;
-  ScopedUiServices services_;
+  ScopedProgramUi programUi_;
   fs::path dir_;
   std::mutex mutex_;
-  std::vector<int> messages_;
+  MessageList messages_;
   QStringList explanations_;
   std::vector<std::string> dialled_;
   std::unique_ptr<test::PtyLink> ports_;
@@ -150,20 +155,20 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, WithoutADeviceTheStartReports10903AndTheWindowStaysUsable) {
   OpenWindow();
-  EXPECT_EQ(Messages(), (std::vector<int>{10003, 10903}));
+  EXPECT_EQ(Messages(), (MessageList{MessageId::kSearchAgain, MessageId::kDeviceNotFound}));
   // The explanation names why the configured port gave nothing.
-  EXPECT_TRUE(explanations_.back().startsWith(Text(11903)));
+  EXPECT_TRUE(explanations_.back().startsWith(ExplanationText(MessageId::kDeviceNotFound)));
   EXPECT_TRUE(explanations_.back().contains(QStringLiteral("COM2"))) << ToStd(explanations_.back());
   EXPECT_EQ(dialogs_.ProgressWindow(), nullptr);
   EXPECT_TRUE(window_->isVisible());
-  EXPECT_EQ(window_->windowTitle(), Text(30601));
+  EXPECT_EQ(window_->windowTitle(), Text(StringId::kProgramTitle));
   auto lines = ReportLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].message, ToStd(Text(22191)));
-  EXPECT_TRUE(window_->Control<QTreeWidget>(1022)->isEnabled());
-  EXPECT_TRUE(window_->Control<QPushButton>(1033)->isEnabled());
-  EXPECT_EQ(StatusText(), Text(22190));
-  EXPECT_TRUE(window_->Control<QPushButton>(1029)->hasFocus() ||
+  EXPECT_EQ(lines[0].message, ToStd(Text(StringId::kWelcomeLine)));
+  EXPECT_TRUE(window_->Control<QTreeWidget>(ControlId::kAddressList)->isEnabled());
+  EXPECT_TRUE(window_->Control<QPushButton>(ControlId::kNewAddress)->isEnabled());
+  EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
+  EXPECT_TRUE(window_->Control<QPushButton>(ControlId::kDial)->hasFocus() ||
               QApplication::focusWidget() == nullptr);
 }
 
@@ -185,25 +190,26 @@ TEST_F(MainWindowTest, DialCommandsSendTheirDialStringsForTheActiveExtension) {
   StartDevice(options);
   OpenWindow(0, /*activeSlot*/ 2);
   EXPECT_EQ(window_->ActiveExtension(), 2);
-  auto* field = window_->Control<QLineEdit>(1012);
+  auto* field = window_->Control<QLineEdit>(ControlId::kNumberField);
   field->setText(QStringLiteral("030 1234-5"));
-  window_->Control<QPushButton>(1029)->click();
+  window_->Control<QPushButton>(ControlId::kDial)->click();
   EXPECT_EQ(field->selectedText(), field->text()) << "the next number replaces it";
-  window_->Control<QPushButton>(1030)->click();
+  window_->Control<QPushButton>(ControlId::kHangUp)->click();
   EXPECT_TRUE(field->text().isEmpty());
-  window_->Control<QPushButton>(1018)->click();  // internal call to extension 2
-  window_->Control<QPushButton>(1021)->click();  // group call: "6" on this device
-  window_->Control<QPushButton>(1019)->click();  // its own extension: refused
+  window_->Control<QPushButton>(ControlId::kInternalCall2)
+      ->click();                                                // internal call to extension 2
+  window_->Control<QPushButton>(ControlId::kCallAll)->click();  // group call: "6" on this device
+  window_->Control<QPushButton>(ControlId::kInternalCall3)->click();  // its own extension: refused
   ASSERT_TRUE(test::ProcessUntil([&] { return Dialled().size() >= 3; }));
   EXPECT_EQ(Dialled(), (std::vector<std::string>{"003012345", "2", "6"}));
   // The device may answer a dial with "busy" while the earlier call winds
   // down; the refusal of the own extension is the program's own.
   auto messages = Messages();
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), 10102), 1);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), MessageId::kOwnExtension), 1);
 
   field->clear();
-  window_->Control<QPushButton>(1029)->click();  // nothing to dial
-  EXPECT_EQ(Messages().back(), 10100);
+  window_->Control<QPushButton>(ControlId::kDial)->click();  // nothing to dial
+  EXPECT_EQ(Messages().back(), MessageId::kNoNumber);
 }
 
 // A call that ends (or an extension unplugged) while a second caller waits:
@@ -230,7 +236,7 @@ TEST_F(MainWindowTest, TheLampFollowsACallThatEndsWhileAnotherWaits) {
     ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(1) == c.lamp; }, 5000));
     test::ProcessUntil([] { return false; }, 300);  // several passes of the lamp thread
     EXPECT_EQ(LampIcon(1), c.lamp);
-    EXPECT_EQ(window_->Control(1018)->isEnabled(), c.end != End::kUnplug);
+    EXPECT_EQ(window_->Control(ControlId::kInternalCall2)->isEnabled(), c.end != End::kUnplug);
   }
 }
 
@@ -238,14 +244,17 @@ TEST_F(MainWindowTest, AnExtensionReportedAbsentIsDisabledAndComesBack) {
   StartDevice();
   OpenWindow();
   ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(3) == 15; }));
-  const int controls[] = {1020, 1016, 1724};
+  const ControlId controls[] = {ControlId::kInternalCall4, ControlId::kActiveExtension4,
+                                ControlId::kExtensionNumber4};
   device_->SetPresent(3, false);
-  ASSERT_TRUE(test::ProcessUntil([&] { return !window_->Control(1020)->isEnabled(); }));
-  for (int id : controls) EXPECT_FALSE(window_->Control(id)->isEnabled()) << id;
+  ASSERT_TRUE(test::ProcessUntil(
+      [&] { return !window_->Control(ControlId::kInternalCall4)->isEnabled(); }));
+  for (ControlId id : controls) EXPECT_FALSE(window_->Control(id)->isEnabled()) << ToInt(id);
   EXPECT_EQ(LampIcon(3), 0);
   device_->SetPresent(3, true);
-  ASSERT_TRUE(test::ProcessUntil([&] { return window_->Control(1020)->isEnabled(); }));
-  for (int id : controls) EXPECT_TRUE(window_->Control(id)->isEnabled()) << id;
+  ASSERT_TRUE(
+      test::ProcessUntil([&] { return window_->Control(ControlId::kInternalCall4)->isEnabled(); }));
+  for (ControlId id : controls) EXPECT_TRUE(window_->Control(id)->isEnabled()) << ToInt(id);
 }
 
 TEST_F(MainWindowTest, TooltipsAndStatusBarHelpFollowTheFlag) {
@@ -253,24 +262,24 @@ TEST_F(MainWindowTest, TooltipsAndStatusBarHelpFollowTheFlag) {
   for (unsigned flags : {0x10u, 0u}) {
     SCOPED_TRACE(flags);
     OpenWindow(flags);
-    auto* dial = window_->Control<QPushButton>(1029);
+    auto* dial = window_->Control<QPushButton>(ControlId::kDial);
     Hover(dial);
     QWidget* settingsButton = window_->ToolBar()->findChild<QWidget*>("tool40000");
     ASSERT_NE(settingsButton, nullptr);
     if (flags) {
-      EXPECT_EQ(QToolTip::text(), Text(19029));
-      EXPECT_EQ(StatusText(), Text(18029));
+      EXPECT_EQ(QToolTip::text(), Text(StringId::kTipDial));
+      EXPECT_EQ(StatusText(), Text(StringId::kStatusHelpDial));
       Hover(settingsButton);
-      EXPECT_EQ(QToolTip::text(), Text(19043));
-      EXPECT_EQ(StatusText(), Text(18043));
+      EXPECT_EQ(QToolTip::text(), Text(StringId::kToolTipSettings));
+      EXPECT_EQ(StatusText(), Text(StringId::kToolStatusHelpSettings));
       QEvent leave(QEvent::Leave);
       QCoreApplication::sendEvent(settingsButton, &leave);
-      EXPECT_EQ(StatusText(), Text(22190));
+      EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
     } else {
       EXPECT_TRUE(QToolTip::text().isEmpty());
-      EXPECT_EQ(StatusText(), Text(22190));
+      EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
       Hover(settingsButton);
-      EXPECT_EQ(StatusText(), Text(22190));
+      EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
     }
     QToolTip::hideText();
     window_.reset();
@@ -283,21 +292,21 @@ TEST_F(MainWindowTest, TooltipsAndStatusBarHelpFollowTheFlag) {
 TEST_F(MainWindowTest, ARowCutOffByItsColumnShowsItsFullTextAsTheTip) {
   OpenWindow(0x10);
   const std::string longLine(200, 'x');
-  window_->Objects().StatusReport()->AddEntry("corta", -1);
-  window_->Objects().StatusReport()->AddEntry(longLine, -1);
-  auto* view = window_->Control<QTreeView>(1031);
+  window_->Objects().StatusReport().AddEntry("corta", -1);
+  window_->Objects().StatusReport().AddEntry(longLine, -1);
+  auto* view = window_->Control<QTreeView>(ControlId::kStatusReport);
   ASSERT_TRUE(test::ProcessUntil([&] { return view->model()->rowCount() == 3; }));
   struct Case {
     int row;
     QString tip;
-  } cases[] = {{1, Text(19031)}, {2, QString::fromStdString(longLine)}};
+  } cases[] = {{1, Text(StringId::kTipStatusReport)}, {2, QString::fromStdString(longLine)}};
   for (const auto& c : cases) {
     QRect cell = view->visualRect(view->model()->index(c.row, 0));
     ASSERT_TRUE(cell.isValid()) << c.row;
     QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
     QCoreApplication::sendEvent(view->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), c.tip) << c.row;
-    EXPECT_EQ(StatusText(), Text(18031));
+    EXPECT_EQ(StatusText(), Text(StringId::kStatusHelpStatusReport));
     QToolTip::hideText();
   }
 }
@@ -315,7 +324,7 @@ TEST(HelpWindowContents, EveryTopicHasATitleAndAPage) {
     EXPECT_FALSE(topics->item(row)->text().isEmpty()) << row;
     EXPECT_FALSE(page->toPlainText().trimmed().isEmpty()) << ToStd(help->CurrentPage());
   }
-  EXPECT_EQ(topics->item(0)->text(), Text(31511));
+  EXPECT_EQ(topics->item(0)->text(), Text(StringId::kHelpContents));
   delete help;
 }
 
@@ -326,7 +335,7 @@ TEST_F(MainWindowTest, TheHelpWindowTakesClicksWhileTheMainWindowRuns) {
   window_->hide();  // shown anew by the modal run, as at the program's start
   bool helpClosedByClick = false;
   int result = window_->DoModal([&] {
-    window_->OnCommand(MainMenu::kHelpTopics);
+    window_->OnCommand(CommandId::kHelpTopics);
     HelpWindow* help = HelpWindow::Instance();
     if (help && QTest::qWaitForWindowExposed(help)) {
       auto buttons = help->findChildren<QPushButton*>();
@@ -339,7 +348,7 @@ TEST_F(MainWindowTest, TheHelpWindowTakesClicksWhileTheMainWindowRuns) {
       helpClosedByClick = HelpWindow::Instance() == nullptr || !help->isVisible();
     }
     delete HelpWindow::Instance();
-    window_->OnCommand(MainMenu::kExit);
+    window_->OnCommand(CommandId::kExit);
   });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(helpClosedByClick);
@@ -348,27 +357,27 @@ TEST_F(MainWindowTest, TheHelpWindowTakesClicksWhileTheMainWindowRuns) {
 TEST_F(MainWindowTest, MenuHelpAndTheDisplayMenuCheckMark) {
   StartDevice();
   OpenWindow();
-  QAction* clear = window_->Menu().Action(MainMenu::kClearReport);
+  QAction* clear = window_->Menu().Action(CommandId::kClearReport);
   QMenu* display = window_->Menu().DisplayMenu();
   emit display->hovered(clear);
-  EXPECT_EQ(StatusText(), Text(40022));
+  EXPECT_EQ(StatusText(), Text(StringId::kMenuHelpClearReport));
   emit display->aboutToShow();
-  EXPECT_TRUE(window_->Menu().Action(MainMenu::kStatusBar)->isChecked());
+  EXPECT_TRUE(window_->Menu().Action(CommandId::kStatusBar)->isChecked());
   emit display->aboutToHide();
-  EXPECT_EQ(StatusText(), Text(22190));
-  EXPECT_FALSE(window_->Menu().Action(MainMenu::kImport)->isEnabled());
-  EXPECT_FALSE(window_->Menu().Action(MainMenu::kExport)->isEnabled());
+  EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
+  EXPECT_FALSE(window_->Menu().Action(CommandId::kImport)->isEnabled());
+  EXPECT_FALSE(window_->Menu().Action(CommandId::kExport)->isEnabled());
 }
 
 TEST_F(MainWindowTest, StatusBarHidesAndShowsBy18Pixels) {
   StartDevice();
   OpenWindow();
   const QSize before = window_->size();
-  window_->OnCommand(MainMenu::kStatusBar);
+  window_->OnCommand(CommandId::kStatusBar);
   EXPECT_FALSE(window_->StatusBarVisible());
   EXPECT_EQ(window_->height(), before.height() - 18);
   EXPECT_EQ(window_->width(), before.width());
-  window_->OnCommand(MainMenu::kStatusBar);
+  window_->OnCommand(CommandId::kStatusBar);
   EXPECT_TRUE(window_->StatusBarVisible());
   EXPECT_EQ(window_->size(), before);
 }
@@ -380,8 +389,8 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowButExitDoes) {
   QCoreApplication::sendEvent(window_.get(), &escape);
   QCoreApplication::processEvents();
   EXPECT_TRUE(window_->isVisible());
-  window_->Control<QRadioButton>(1016)->setChecked(true);
-  window_->OnCommand(MainMenu::kExit);
+  window_->Control<QRadioButton>(ControlId::kActiveExtension4)->setChecked(true);
+  window_->OnCommand(CommandId::kExit);
   EXPECT_FALSE(window_->isVisible());
   EXPECT_EQ(window_->Objects().Settings().ActiveSlot, 3u);
 }
@@ -389,8 +398,8 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowButExitDoes) {
 TEST_F(MainWindowTest, ContextMenuOnlyOverTheAddressList) {
   StartDevice();
   OpenWindow();
-  auto* addresses = window_->Control<QTreeWidget>(1022);
-  auto* report = window_->Control<QTreeView>(1031);
+  auto* addresses = window_->Control<QTreeWidget>(ControlId::kAddressList);
+  auto* report = window_->Control<QTreeView>(ControlId::kStatusReport);
   EXPECT_EQ(report->contextMenuPolicy(), Qt::NoContextMenu);
   emit addresses->customContextMenuRequested(QPoint(5, 5));
   QMenu* menu = window_->Menu().ContextMenu();
@@ -407,16 +416,17 @@ TEST_F(MainWindowTest, ContextMenuOnlyOverTheAddressList) {
 TEST_F(MainWindowTest, PartnerAnsweredAndClearReport) {
   StartDevice();
   OpenWindow();
-  window_->Events().PostWindowMessage(kMsgPartnerAnswered, 1, std::string("Ana"));
-  window_->Events().PostWindowMessage(kMsgPartnerAnswered, 2, std::string());
+  window_->Events().PostWindowMessage(WindowMessage::kPartnerAnswered, 1, std::string("Ana"));
+  window_->Events().PostWindowMessage(WindowMessage::kPartnerAnswered, 2, std::string());
   ASSERT_TRUE(test::ProcessUntil([&] { return ReportLines().size() == 3; }));
   EXPECT_EQ(ReportLines()[1].message, "El interlocutor Ana ha descolgado");
   EXPECT_EQ(ReportLines()[1].extension, "2");
   EXPECT_EQ(ReportLines()[2].message, "El interlocutor ha descolgado");
-  window_->OnCommand(MainMenu::kClearReport);
+  window_->OnCommand(CommandId::kClearReport);
   EXPECT_TRUE(ReportLines().empty());
-  ASSERT_TRUE(test::ProcessUntil(
-      [&] { return window_->Control<QTreeView>(1031)->model()->rowCount() == 0; }));
+  ASSERT_TRUE(test::ProcessUntil([&] {
+    return window_->Control<QTreeView>(ControlId::kStatusReport)->model()->rowCount() == 0;
+  }));
 }
 
 }  // namespace
@@ -459,8 +469,8 @@ TEST_F(HeldMessageTest, MessagesPostedDuringATransactAreHandledAfterItReturns) {
   int passes = 0;
   EventPumpClock pumping(clock_, [&] {
     if (++passes == 1) {
-      window_->Events().PostWindowMessage(kMsgCallStateChanged, 1, std::string("Ana"));
-      window_->Events().PostWindowMessage(kMsgCallStateChanged, 2, std::string("Bea"));
+      window_->Events().PostWindowMessage(WindowMessage::kCallStateChanged, 1, std::string("Ana"));
+      window_->Events().PostWindowMessage(WindowMessage::kCallStateChanged, 2, std::string("Bea"));
     }
     PaintPump::Run();
   });
@@ -480,7 +490,7 @@ TEST_F(HeldMessageTest, MessagesPostedDuringATransactAreHandledAfterItReturns) {
 }
 
 // ChronologicalOrder shows its progress, whose window paints through the
-// pump: a 1051 waiting then is handled afterwards, and its handler can read
+// pump: a kChargeRecordAdded waiting then is handled afterwards, and its handler can read
 // the charge table.
 TEST_F(HeldMessageTest, AChargeMessageDuringTheSortProgressIsNeitherNestedNorLost) {
   OpenWindow();
@@ -493,12 +503,12 @@ TEST_F(HeldMessageTest, AChargeMessageDuringTheSortProgressIsNeitherNestedNorLos
   int handled = 0;
   bool nested = false;
   long seen = -1;
-  window_->SetMessageHandler(kMsgChargeRecordAdded, [&](int, const auto&) {
+  window_->SetMessageHandler(WindowMessage::kChargeRecordAdded, [&](int, const auto&) {
     ++handled;
     nested = nested || busy_;
     if (!busy_) seen = charges.RecordCount();
   });
-  window_->Events().PostWindowMessage(kMsgChargeRecordAdded, 0, std::nullopt);
+  window_->Events().PostWindowMessage(WindowMessage::kChargeRecordAdded, 0, std::nullopt);
   busy_ = true;
   EXPECT_EQ(charges.ChronologicalOrder(), (std::vector<long>{3, 2, 1}));
   busy_ = false;
@@ -534,17 +544,17 @@ TEST_F(OrderlyEndTest, ASignalWithAModalQuestionOpenCancelsItAndEndsTheRun) {
   fallback.setSingleShot(true);
   QObject::connect(&fallback, &QTimer::timeout, [] {
     if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      open->done(kResultYes);
+      open->done(static_cast<int>(MessageResult::kYes));
     }
   });
   fallback.start(5000);
-  int answer = -1;
+  std::optional<MessageResult> answer;
   const int result = RunWithEnd(nullptr, [&] {
-    window_->Control<QRadioButton>(1016)->setChecked(true);
+    window_->Control<QRadioButton>(ControlId::kActiveExtension4)->setChecked(true);
     test::Soon([] { std::raise(SIGHUP); }, 100);
-    answer = ShowMessage(10003, kToneQuestion, kButtonsYesNo);
+    answer = ShowMessage(MessageId::kSearchAgain, Tone::kQuestion, ButtonSet::kYesNo);
   });
-  EXPECT_EQ(answer, kResultCancel);
+  EXPECT_EQ(answer, MessageResult::kCancel);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(endSignal_, SIGHUP);
   EXPECT_FALSE(window_->isVisible());
@@ -576,7 +586,7 @@ TEST_F(OrderlyEndTest, ASignalDuringADeviceWaitEndsTheWaitAndAsksNothing) {
 TEST_F(MainWindowTest, SessionEndClosesTheWindowAndKeepsThePreviousActiveSlot) {
   StartDevice();
   OpenWindow(0, 1);
-  window_->Control<QRadioButton>(1016)->setChecked(true);
+  window_->Control<QRadioButton>(ControlId::kActiveExtension4)->setChecked(true);
   window_->OnSessionEnd();
   EXPECT_FALSE(window_->isVisible());
   EXPECT_EQ(window_->Objects().Settings().ActiveSlot, 1u);
@@ -600,9 +610,9 @@ TEST_F(MainWindowTest, AnAddressFileThatCannotBeOpenedLeadsToTheFileSelection) {
   OpenWindow(
       0, 0, [](CSettings& settings) { settings.AddressFile = "C:\\other.dbf"; },
       [&](CMainDlg& window) {
-        window.SetCommandHandler(MainMenu::kOpenAddressFile, [&] { ++fileSelections; });
+        window.SetCommandHandler(CommandId::kOpenAddressFile, [&] { ++fileSelections; });
       });
-  EXPECT_EQ(Messages(), (std::vector<int>{10152}));
+  EXPECT_EQ(Messages(), (MessageList{MessageId::kAddressBookNotOpened}));
   EXPECT_EQ(fileSelections, 1);
 }
 
@@ -616,14 +626,14 @@ TEST_F(MainWindowTest, SettingsDialogUnlessCancelledGivesTheChargeTableTheUnitPr
     return result;
   });
   const float before = window_->Objects().Charges().UnitPrice();
-  window_->OnCommand(MainMenu::kSettings);  // cancelled
+  window_->OnCommand(CommandId::kSettings);  // cancelled
   EXPECT_EQ(window_->Objects().Charges().UnitPrice(), before);
   result = 0;
-  window_->OnCommand(MainMenu::kSettings);
+  window_->OnCommand(CommandId::kSettings);
   EXPECT_EQ(window_->Objects().Charges().UnitPrice(), 0.25f);
 
   int added = 0;
-  window_->SetMessageHandler(kMsgChargeRecordAdded, [&](int, const auto&) { ++added; });
+  window_->SetMessageHandler(WindowMessage::kChargeRecordAdded, [&](int, const auto&) { ++added; });
   device_->EndCall(0, 2, 30, "0301234");
   ASSERT_TRUE(test::ProcessUntil([&] { return added == 1; }));
 }
@@ -633,7 +643,7 @@ TEST_F(MainWindowTest, TheSimulatorMenuInjectsACall) {
   StartDevice();
   OpenWindow(0, 2);
   new SimulatorMenu(*window_, *device_);
-  EXPECT_NE(window_->Menu().Action(SimulatorMenu::kRing), nullptr);
+  EXPECT_NE(window_->Menu().Action(CommandId::kSimulatorRing), nullptr);
   QStringList captions;  // of the input dialogs' buttons, as shown
   QTimer acceptor;       // answers the input dialogs with what they propose
   QObject::connect(&acceptor, &QTimer::timeout, [&captions] {
@@ -646,14 +656,16 @@ TEST_F(MainWindowTest, TheSimulatorMenuInjectsACall) {
     }
   });
   acceptor.start(10);
-  window_->OnCommand(SimulatorMenu::kRing);  // extension 3 proposed, caller proposed
+  window_->OnCommand(CommandId::kSimulatorRing);  // extension 3 proposed, caller proposed
   ASSERT_TRUE(test::ProcessUntil([&] { return LampIcon(2) == 14; }));
-  window_->OnCommand(SimulatorMenu::kUnplug);
-  ASSERT_TRUE(test::ProcessUntil([&] { return !window_->Control(1019)->isEnabled(); }));
+  window_->OnCommand(CommandId::kSimulatorUnplug);
+  ASSERT_TRUE(test::ProcessUntil(
+      [&] { return !window_->Control(ControlId::kInternalCall3)->isEnabled(); }));
   // The questions speak Spanish, with the program's own captions.
   ASSERT_FALSE(captions.isEmpty());
   for (const QString& caption : captions) {
-    EXPECT_TRUE(caption == Text(30610) || caption == Text(30611)) << caption.toStdString();
+    EXPECT_TRUE(caption == Text(StringId::kCaptionOk) || caption == Text(StringId::kCaptionCancel))
+        << caption.toStdString();
   }
   // Groups: the call events, the call that ends with charges, the extension's plug.
   QStringList layout;
@@ -672,7 +684,7 @@ TEST_F(MainWindowTest, DisplayBelow700PixelsHighShows10005) {
   window_->OnDisplayChanged(768);
   EXPECT_TRUE(Messages().empty());
   window_->OnDisplayChanged(600);
-  EXPECT_EQ(Messages(), (std::vector<int>{10005}));
+  EXPECT_EQ(Messages(), (MessageList{MessageId::kResolutionNotSupported}));
 }
 
 // Ctrl-click in the bottom-right corner shows the credits; with Shift as well
@@ -708,8 +720,8 @@ TEST_F(MainWindowTest, HiddenCreditsCountInGzz) {
   click(Qt::ControlModifier | Qt::ShiftModifier, corner);
   EXPECT_EQ(window_->Objects().Settings().Gzz, 0u);
   ASSERT_EQ(shown.size(), 6);
-  EXPECT_EQ(shown[0], Text(31501));
-  EXPECT_EQ(shown[5], Text(31502));
+  EXPECT_EQ(shown[0], Text(StringId::kCreditsFirst));
+  EXPECT_EQ(shown[5], Text(StringId::kCreditsSecond));
 }
 
 }  // namespace
@@ -727,7 +739,7 @@ class AddressListTest : public MainWindowTest {
     OpenWindow(0, 0, {}, [this](CMainDlg& window) {
       window.SetAddressListFiller([this, &window] {
         ++fills_;
-        auto* list = window.Control<QTreeWidget>(1022);
+        auto* list = window.Control<QTreeWidget>(ControlId::kAddressList);
         list->clear();
         AddressRecord record;
         AddressTable& table = window.Objects().Addresses();
@@ -751,16 +763,17 @@ class AddressListTest : public MainWindowTest {
     return window_->Objects().Addresses().FindDesignation(designation);
   }
   QTreeWidgetItem* Row(const QString& text) {
-    auto items = window_->Control<QTreeWidget>(1022)->findItems(text, Qt::MatchExactly, 0);
+    auto items = window_->Control<QTreeWidget>(ControlId::kAddressList)
+                     ->findItems(text, Qt::MatchExactly, 0);
     return items.isEmpty() ? nullptr : items.front();
   }
   void Select(QTreeWidgetItem* item) {
-    auto* list = window_->Control<QTreeWidget>(1022);
+    auto* list = window_->Control<QTreeWidget>(ControlId::kAddressList);
     list->setCurrentItem(item);
     item->setSelected(true);
   }
   void Rename(QTreeWidgetItem* item, const QString& text) {
-    auto* list = window_->Control<QTreeWidget>(1022);
+    auto* list = window_->Control<QTreeWidget>(ControlId::kAddressList);
     list->editItem(item, 0);
     auto* editor = list->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
@@ -785,7 +798,7 @@ TEST_F(AddressListTest, RenameInPlaceWritesTheDesignationAndRefillsTheList) {
   fills_ = 0;
   Rename(Row("Ana"), QStringLiteral("Bea"));  // taken
   ASSERT_TRUE(test::ProcessUntil([&] { return fills_ == 1; }));
-  EXPECT_EQ(Messages(), (std::vector<int>{10161}));
+  EXPECT_EQ(Messages(), (MessageList{MessageId::kAddressExists}));
   EXPECT_EQ(Designation(ana), "Ana");
   Rename(Row("Ana"), QStringLiteral("Carla"));
   ASSERT_TRUE(test::ProcessUntil([&] { return fills_ == 2; }));
@@ -803,7 +816,7 @@ TEST_F(AddressListTest, ARenameGoesToItsRecordAlsoWhenTheRowsMovedMeanwhile) {
   OpenWithAddresses();
   long bea = Add("Bea", "0302222");
   window_->FillAddressList();
-  auto* list = window_->Control<QTreeWidget>(1022);
+  auto* list = window_->Control<QTreeWidget>(ControlId::kAddressList);
   auto* delegate = qobject_cast<AddressRenameDelegate*>(list->itemDelegate());
   ASSERT_NE(delegate, nullptr);
   QLineEdit editor(QStringLiteral("Berta"));
@@ -824,7 +837,7 @@ TEST_F(AddressListTest, TheDeleteMarkButtonFollowsTheSelectedAddress) {
   Add("Bea", "0302222");
   ASSERT_TRUE(window_->Objects().Addresses().Delete(ana));
   window_->FillAddressList();
-  auto* mark = window_->Control<QPushButton>(1034);
+  auto* mark = window_->Control<QPushButton>(ControlId::kDeleteMark);
   Select(Row("Ana"));
   EXPECT_TRUE(mark->isChecked());
   Select(Row("Bea"));
@@ -844,15 +857,15 @@ TEST_F(AddressListTest, DialingAnAddressUsesItsTelephoneOrTheSpeedDial) {
   Add("Sin número", "");
   window_->FillAddressList();
   Select(Row("Ana"));
-  window_->OnCommand(MainMenu::kDialAddress);
+  window_->OnCommand(CommandId::kDialAddress);
   Select(Row("Marcación abreviada 50"));
-  window_->OnCommand(MainMenu::kDialAddress);
+  window_->OnCommand(CommandId::kDialAddress);
   ASSERT_TRUE(test::ProcessUntil([&] { return Dialled().size() >= 1; }));
   EXPECT_EQ(Dialled().front(), "00301111");
-  EXPECT_EQ(window_->Control<QLineEdit>(1012)->text(), "0409999");
+  EXPECT_EQ(window_->Control<QLineEdit>(ControlId::kNumberField)->text(), "0409999");
   Select(Row("Sin número"));
-  window_->OnCommand(MainMenu::kDialAddress);
-  EXPECT_EQ(Messages().back(), 10104);
+  window_->OnCommand(CommandId::kDialAddress);
+  EXPECT_EQ(Messages().back(), MessageId::kAddressWithoutNumber);
 }
 
 // Qt's own texts speak Spanish too: the context menu of the number field.

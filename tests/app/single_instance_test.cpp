@@ -67,7 +67,7 @@ TEST(SingleInstance, ASecondProgramStartEndsWithoutTouchingTheSettings) {
   EXPECT_TRUE(test::ProcessUntil([&] { return activations == 1; }));
   EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("reg.reg"))));
   const QString said = QString::fromLocal8Bit(program.readAllStandardError());
-  EXPECT_TRUE(said.contains(Text(31566))) << said.toStdString();
+  EXPECT_TRUE(said.contains(Text(StringId::kAlreadyRunning))) << said.toStdString();
 }
 
 // A demo whose folder cannot be made ends with a message instead of running

@@ -13,9 +13,9 @@
 #include <sstream>
 #include <thread>
 
-#include "app/message_codes.h"
 #include "platform/code_page.h"
 #include "tests/support/recording_ui.h"
+#include "ui_port/message_codes.h"
 
 namespace lumo {
 namespace {
@@ -49,7 +49,7 @@ class StatusReportTest : public ::testing::Test {
 };
 
 TEST_F(StatusReportTest, AddEntryFillsTheFourColumns) {
-  CStatusReport report;
+  CStatusReport report(ui_.Services());
   report.AddEntry("Bienvenido", -1);
   report.AddEntry("Llamada", 2);
   auto entries = report.Snapshot();
@@ -61,14 +61,14 @@ TEST_F(StatusReportTest, AddEntryFillsTheFourColumns) {
   EXPECT_TRUE(std::regex_match(entries[1].time, std::regex(R"(\d\d:\d\d:\d\d)")))
       << entries[1].time;
 
-  CStatusReport withoutDate(CStatusReport::kTimeColumn);
+  CStatusReport withoutDate(ui_.Services(), CStatusReport::kTimeColumn);
   withoutDate.AddEntry("x", 0);
   EXPECT_EQ(withoutDate.Snapshot()[0].date, "");
   EXPECT_NE(withoutDate.Snapshot()[0].time, "");
 }
 
 TEST_F(StatusReportTest, SavesCountLineAndTabSeparatedEntriesAndLoadsThemBack) {
-  CStatusReport report;
+  CStatusReport report(ui_.Services());
   report.AddEntry("Uno", 0);
   report.AddEntry("Sin extensión", -1);
   report.AddEntry("Tres", 3);
@@ -84,7 +84,7 @@ TEST_F(StatusReportTest, SavesCountLineAndTabSeparatedEntriesAndLoadsThemBack) {
   EXPECT_NE(ReadBytes().find("Sin extensi\xF3n\t\t"), std::string::npos)
       << "Windows-1252, empty ext";
 
-  CStatusReport loaded;
+  CStatusReport loaded(ui_.Services());
   ASSERT_TRUE(loaded.Load(path_));
   loaded.AddEntry("Bienvenido", -1);
   auto back = loaded.Snapshot();
@@ -94,7 +94,7 @@ TEST_F(StatusReportTest, SavesCountLineAndTabSeparatedEntriesAndLoadsThemBack) {
 }
 
 TEST_F(StatusReportTest, SavedFileKeepsTheModeOfTheFileItReplaces) {
-  CStatusReport report;
+  CStatusReport report(ui_.Services());
   report.AddEntry("Uno", 0);
   ASSERT_TRUE(report.Save(path_));
   struct stat fresh {};
@@ -108,14 +108,14 @@ TEST_F(StatusReportTest, SavedFileKeepsTheModeOfTheFileItReplaces) {
 }
 
 TEST_F(StatusReportTest, SaveShowsProgressPerLineAndClosesIt) {
-  CStatusReport report;
+  CStatusReport report(ui_.Services());
   for (int i = 0; i < 4; ++i) report.AddEntry("l", 0);
   ASSERT_TRUE(report.Save(path_));
   auto calls = ui_.ProgressCalls();
   ASSERT_EQ(calls.size(), 5u);
   int expected[] = {0, 25, 50, 75};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(calls[i].id, 22192);
+    EXPECT_EQ(calls[i].id, ProgressTextId::kLoadingStatusReport);
     EXPECT_EQ(calls[i].percent, expected[i]);
   }
   EXPECT_EQ(calls[4].id, kProgressClose);
@@ -123,7 +123,7 @@ TEST_F(StatusReportTest, SaveShowsProgressPerLineAndClosesIt) {
 
 TEST_F(StatusReportTest, EmptyListLeavesTheOldFileUntouched) {
   WriteBytes("1\nalt\t1\t01.01.2001\t10:00:00\n");
-  CStatusReport report;
+  CStatusReport report(ui_.Services());
   report.AddEntry("neu", 0);
   report.Clear();
   EXPECT_EQ(report.Count(), 0u);
@@ -133,7 +133,7 @@ TEST_F(StatusReportTest, EmptyListLeavesTheOldFileUntouched) {
 }
 
 TEST_F(StatusReportTest, SaveFailsInAMissingFolderAndKeepsTheLines) {
-  CStatusReport report;
+  CStatusReport report(ui_.Services());
   report.AddEntry("x", 0);
   EXPECT_FALSE(report.Save((dir_ / "missing" / "Lumo.txt").string()));
   EXPECT_EQ(report.Count(), 1u);
@@ -144,7 +144,7 @@ TEST_F(StatusReportTest, LoadsWindows1252WithCrLfLineEnds) {
   WriteBytes(
       "2\r\nLlamada de "
       "Jos\xE9\t2\t03.04.2005\t06:07:08\r\n\xBFQu\xE9?\t\t03.04.2005\t06:07:09\r\n");
-  CStatusReport report;
+  CStatusReport report(ui_.Services());
   ASSERT_TRUE(report.Load(path_));
   auto entries = report.Snapshot();
   ASSERT_EQ(entries.size(), 2u);
@@ -154,7 +154,7 @@ TEST_F(StatusReportTest, LoadsWindows1252WithCrLfLineEnds) {
 
 TEST_F(StatusReportTest, LoadAppendsToTheLinesAlreadyThere) {
   WriteBytes("1\nb\t1\td\tt\n");
-  CStatusReport report;
+  CStatusReport report(ui_.Services());
   report.AddEntry("a", -1);
   ASSERT_TRUE(report.Load(path_));
   ASSERT_EQ(report.Count(), 2u);
@@ -168,12 +168,12 @@ TEST_F(StatusReportTest, ZeroOrMissingCountStillLoadsEveryLine) {
     SCOPED_TRACE(first);
     WriteBytes(first + "\na\t1\td\tt\nb\t2\td\tt\nc\t3\td\tt\nd\t4\td\tt\n");
     ui_.Clear();
-    CStatusReport report;
+    CStatusReport report(ui_.Services());
     ASSERT_TRUE(report.Load(path_));
     EXPECT_EQ(report.Count(), 4u);
     std::vector<int> percents;
     for (auto& p : ui_.ProgressCalls()) {
-      if (p.id == 22192) percents.push_back(p.percent);
+      if (p.id == ProgressTextId::kLoadingStatusReport) percents.push_back(p.percent);
     }
     EXPECT_EQ(percents, (std::vector<int>{0, 0, 25, 50, 75, 100}));
     EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
@@ -182,27 +182,27 @@ TEST_F(StatusReportTest, ZeroOrMissingCountStillLoadsEveryLine) {
 
 TEST_F(StatusReportTest, CountSmallerThanTheLinesKeepsTheBarAtMost100) {
   WriteBytes("1\na\t\t\t\nb\t\t\t\nc\t\t\t\n");
-  CStatusReport report;
+  CStatusReport report(ui_.Services());
   ASSERT_TRUE(report.Load(path_));
   EXPECT_EQ(report.Count(), 3u);
   for (auto& p : ui_.ProgressCalls()) EXPECT_LE(p.percent, 100);
 }
 
 TEST_F(StatusReportTest, MissingFileFailsAndLeavesTheProgressOpen) {
-  CStatusReport report;
+  CStatusReport report(ui_.Services());
   report.AddEntry("vorher", 0);
   EXPECT_FALSE(report.Load(path_));
   EXPECT_EQ(report.Count(), 1u);
   auto calls = ui_.ProgressCalls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].id, 22192);
+  EXPECT_EQ(calls[0].id, ProgressTextId::kLoadingStatusReport);
 }
 
 // A named pipe or a folder under the report's name is not a report: the load
 // fails at once instead of waiting for a writer.
 TEST_F(StatusReportTest, APipeOrAFolderInPlaceOfTheFileFailsWithoutWaiting) {
   ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-  CStatusReport report;
+  CStatusReport report(ui_.Services());
   auto loaded = std::async(std::launch::async, [&] { return report.Load(path_); });
   if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     ::close(::open(path_.c_str(), O_WRONLY));  // let the blocked reader go
@@ -236,7 +236,6 @@ class CountingListener : public StatusReportListener {
 };
 
 TEST(StatusReportThreads, ConcurrentAddEntryKeepsEveryLineAndTellsTheListener) {
-  test::RecordingUi ui;
   CStatusReport report;
   CountingListener listener;
   report.SetListener(&listener);
@@ -273,7 +272,7 @@ class BlockingListener : public StatusReportListener {
 };
 
 TEST(StatusReportThreads, RemovingTheListenerWaitsForACallUnderWay) {
-  CStatusReport report(0);
+  CStatusReport report({}, 0);
   auto listener = std::make_unique<BlockingListener>();
   report.SetListener(listener.get());
   std::thread adder([&report] { report.AddEntry("linea", 0); });

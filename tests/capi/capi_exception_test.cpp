@@ -23,12 +23,12 @@ TEST(CCapiException, ReportShowsTheTextOfItsCode) {
     const CCapiException exception(c.code, 24);
     EXPECT_EQ(exception.Code(), c.code);
     EXPECT_EQ(exception.LastError(), 24);
-    exception.ReportError();
+    exception.ReportError(ui.Services());
     const auto messages = ui.Messages();
     ASSERT_EQ(messages.size(), 1u) << c.code;
     EXPECT_EQ(messages[0].text, c.text);
-    EXPECT_EQ(messages[0].tone, kToneError);
-    EXPECT_EQ(messages[0].buttons, kButtonsOk);
+    EXPECT_EQ(messages[0].tone, Tone::kError);
+    EXPECT_EQ(messages[0].buttons, ButtonSet::kOk);
   }
 }
 

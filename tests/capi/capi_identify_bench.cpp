@@ -12,19 +12,19 @@
 #include "sim/sim_device.h"
 #include "tests/capi/sim_controller_library.h"
 #include "tests/support/pty_link.h"
-#include "tests/support/recording_ui.h"
 
 namespace lumo {
 namespace {
 
 struct CapiSetup {
   test::SimControllerLibrary sim{nullptr};
-  DeviceLink link{3, 19200, 1};
+  DeviceLink link{3, 19200, 1, UiServices{}};
   CapiTransparentLink channel{link};
   CapiSetup() {
     link.SetTransparentChannel(&channel);
     link.Open(false);
-    if (link.LinkMode() != 5) throw std::runtime_error("transparent mode did not open");
+    if (link.LinkMode() != LinkMode::kTransparentOpen)
+      throw std::runtime_error("transparent mode did not open");
   }
   ~CapiSetup() { link.Close(); }
 };
@@ -36,14 +36,13 @@ struct PtySetup {
   std::unique_ptr<DeviceLink> link;
   PtySetup() {
     links.LinkAlso(3, simulator.SlavePath());
-    link = std::make_unique<DeviceLink>(3, 19200, 1);
+    link = std::make_unique<DeviceLink>(3, 19200, 1, UiServices{});
     link->Open(false);
     if (!link->Serial().IsOpen()) throw std::runtime_error("serial port did not open");
   }
   ~PtySetup() { link->Close(); }
 };
 
-std::unique_ptr<test::RecordingUi> g_ui;
 std::unique_ptr<CapiSetup> g_capi;
 std::unique_ptr<PtySetup> g_pty;
 
@@ -74,12 +73,10 @@ BENCHMARK(BM_IdentifyOverPty)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace lumo
 
 int main(int argc, char** argv) {
-  lumo::g_ui = std::make_unique<lumo::test::RecordingUi>();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   lumo::g_capi.reset();
   lumo::g_pty.reset();
-  lumo::g_ui.reset();
   return 0;
 }

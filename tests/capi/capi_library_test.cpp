@@ -58,7 +58,7 @@ TEST(CapiLibrary, SystemLibraryWithoutDriverFallsBackQuietly) {
   CapiLibrary::SetPath("");
 
   EXPECT_FALSE(initialised);
-  EXPECT_EQ(client.State(), 0u);
+  EXPECT_EQ(client.State(), CapiState::kNotLoaded);
   EXPECT_EQ(written, "") << "the library's debug lines must not reach standard error";
 }
 

@@ -64,7 +64,7 @@ class CapiTransparentLinkTest : public ::testing::Test {
   ScopedClock scopedClock_{clock_};
   test::RecordingUi ui_;
   test::SimControllerLibrary sim_{&clock_};
-  DeviceLink link_{3, 19200, 1};
+  DeviceLink link_{3, 19200, 1, ui_.Services()};
   CapiTransparentLink channel_{link_};
   bool opened_ = false;
 
@@ -73,7 +73,7 @@ class CapiTransparentLinkTest : public ::testing::Test {
 
 TEST_F(CapiTransparentLinkTest, OpensThroughTheCapiAndCommandsWorkThroughIt) {
   OpenLink();
-  EXPECT_EQ(link_.LinkMode(), 5);
+  EXPECT_EQ(link_.LinkMode(), LinkMode::kTransparentOpen);
   EXPECT_FALSE(link_.Serial().IsOpen());
   EXPECT_NE(channel_.CapiApplication(), 0u);
   EXPECT_EQ(sim_.Counter("auto_disable_forbidden"), 1);
@@ -99,7 +99,7 @@ TEST_F(CapiTransparentLinkTest, OpensThroughTheCapiAndCommandsWorkThroughIt) {
 
   link_.Close();
   opened_ = false;
-  EXPECT_EQ(link_.LinkMode(), 0);
+  EXPECT_EQ(link_.LinkMode(), LinkMode::kCapiNotLoaded);
   EXPECT_EQ(sim_.Counter("applications"), 0);
   EXPECT_EQ(sim_.Counter("auto_disable_forbidden"), 0);
   EXPECT_FALSE(sim_.TransparentOpen());
@@ -109,7 +109,7 @@ TEST_F(CapiTransparentLinkTest, FailingDataRequestIsATransmissionProblem) {
   OpenLink();
   sim_.Set("fail_chunk", 1);
   EXPECT_FALSE(link_.Identify());
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10900}));
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kTransmissionProblem}));
   EXPECT_TRUE(link_.Identify()) << "the next request goes through again";
 }
 
@@ -133,7 +133,7 @@ TEST_F(CapiTransparentLinkTest, OpenSucceedsOnTheRetryWithTheNewApplication) {
   const std::uint32_t first = channel_.CapiApplication();
   sim_.Set("refuse_open", 1);
   ASSERT_TRUE(channel_.OpenTransparent());
-  EXPECT_EQ(channel_.LinkMode(), 5);
+  EXPECT_EQ(channel_.LinkMode(), LinkMode::kTransparentOpen);
   EXPECT_EQ(sim_.Counter("registrations"), 2);
   EXPECT_NE(channel_.CapiApplication(), first);
   EXPECT_TRUE(link_.Identify());
@@ -146,20 +146,20 @@ TEST_F(CapiTransparentLinkTest, OpenTransparentWhenOpenFailsWithoutSending) {
   EXPECT_FALSE(channel_.OpenTransparent());
   EXPECT_EQ(sim_.Counter("opens"), opens);
   EXPECT_EQ(sim_.Counter("listens"), listens);
-  EXPECT_EQ(link_.LinkMode(), 5);
+  EXPECT_EQ(link_.LinkMode(), LinkMode::kTransparentOpen);
 }
 
 TEST_F(CapiTransparentLinkTest, DisableHandsTheControllerOverAndEnableReopens) {
   OpenLink();
   ASSERT_TRUE(channel_.DisableCapi());
-  EXPECT_EQ(channel_.LinkMode(), 3);
+  EXPECT_EQ(channel_.LinkMode(), LinkMode::kCapiReady);
   EXPECT_EQ(channel_.Client().DisableCount(), 1u);
   EXPECT_TRUE(channel_.DisableCapi()) << "already handed over";
   EXPECT_EQ(sim_.Counter("disables"), 1);
 
   ASSERT_TRUE(channel_.EnableCapi());
   EXPECT_EQ(channel_.Client().DisableCount(), 0u);
-  EXPECT_EQ(channel_.LinkMode(), 5);
+  EXPECT_EQ(channel_.LinkMode(), LinkMode::kTransparentOpen);
   EXPECT_TRUE(link_.Identify());
 }
 
@@ -173,7 +173,7 @@ TEST_F(CapiTransparentLinkTest, TwoOutstandingDisablesAreEnabledOnceWithoutReope
   EXPECT_EQ(channel_.Client().DisableCount(), 1u);
   EXPECT_EQ(sim_.Counter("enables"), 1);
   EXPECT_EQ(sim_.Counter("opens"), opens);
-  EXPECT_EQ(channel_.LinkMode(), 3);
+  EXPECT_EQ(channel_.LinkMode(), LinkMode::kCapiReady);
 }
 
 TEST_F(CapiTransparentLinkTest, EnableWithoutDisableFailsBelowTheReadyState) {
@@ -189,11 +189,11 @@ TEST_F(CapiTransparentLinkTest, WaitForCapiReloadGivesUpAfterTenSeconds) {
   const long long elapsed = LogicalMs(start);
   EXPECT_GE(elapsed, 10000);
   EXPECT_LT(elapsed, 20000) << "gives up soon after the 10 s (generous for a loaded machine)";
-  EXPECT_EQ(channel_.LinkMode(), 0);
+  EXPECT_EQ(channel_.LinkMode(), LinkMode::kCapiNotLoaded);
 
   CapiLibrary::SetPath(test::SimControllerLibrary::Path());
   EXPECT_TRUE(channel_.WaitForCapiReload());
-  EXPECT_EQ(channel_.LinkMode(), 0) << "the probe unloads the library again";
+  EXPECT_EQ(channel_.LinkMode(), LinkMode::kCapiNotLoaded) << "the probe unloads the library again";
 }
 
 TEST_F(CapiTransparentLinkTest, DeviceMessageDuringARequestIsAcknowledgedThroughTheCapi) {
@@ -213,7 +213,7 @@ TEST_F(CapiTransparentLinkTest, ReconnectAfterAResetIdentifiesTheDeviceAgain) {
   const int identifies = sim_.DeviceSends(kIdentify);
   ASSERT_TRUE(link_.ResetAndReconnect(true));
   EXPECT_EQ(sim_.Counter("reloads"), 1);
-  EXPECT_EQ(link_.LinkMode(), 5);
+  EXPECT_EQ(link_.LinkMode(), LinkMode::kTransparentOpen);
   EXPECT_NE(channel_.CapiApplication(), before);
   EXPECT_EQ(sim_.Counter("applications"), 1);
   EXPECT_GT(sim_.DeviceSends(kIdentify), identifies);
@@ -224,7 +224,7 @@ TEST_F(CapiTransparentLinkTest, ReconnectFailsWhenTheControllerDoesNotComeBack) 
   OpenLink();
   sim_.Set("reload_delay_ms", 60000);
   EXPECT_FALSE(link_.ResetAndReconnect(true));
-  EXPECT_EQ(link_.LinkMode(), 0);
+  EXPECT_EQ(link_.LinkMode(), LinkMode::kCapiNotLoaded);
   EXPECT_EQ(sim_.Counter("applications"), 0);
 }
 
@@ -266,11 +266,11 @@ TEST(CapiFallback, WithoutTheTransparentModeTheLinkFallsBackToTheComPort) {
   for (const Case& c : cases) {
     sim.Reset();
     c.fault();
-    DeviceLink link(3, 19200, 1);
+    DeviceLink link(3, 19200, 1, ui.Services());
     CapiTransparentLink channel(link);
     link.SetTransparentChannel(&channel);
     link.Open(false);
-    EXPECT_EQ(link.LinkMode(), 0) << c.name;
+    EXPECT_EQ(link.LinkMode(), LinkMode::kCapiNotLoaded) << c.name;
     EXPECT_TRUE(link.Serial().IsOpen()) << c.name;
     EXPECT_EQ(link.Port(), 3u) << c.name;
     EXPECT_TRUE(link.Identify()) << c.name;

@@ -57,13 +57,13 @@ long long LogicalMs(Clock::TimePoint since) {
 
 class DeviceCapiClientTest : public ::testing::Test {
  protected:
-  // Brings the client to a state: 3 ready, 4 auto disable forbidden, 5 open.
-  void Reach(unsigned state) {
+  // Brings the client to kReady, kAutoDisableForbidden or kTransparentOpen.
+  void Reach(CapiState state) {
     std::uint32_t application = 0;
     ASSERT_TRUE(client_.Init(&application));
     ASSERT_NE(application, 0u);
-    if (state >= 4) ASSERT_TRUE(client_.ForbidAutoDisable());
-    if (state >= 5) ASSERT_TRUE(client_.TransparentOpen());
+    if (state >= CapiState::kAutoDisableForbidden) ASSERT_TRUE(client_.ForbidAutoDisable());
+    if (state >= CapiState::kTransparentOpen) ASSERT_TRUE(client_.TransparentOpen());
     ASSERT_EQ(client_.State(), state);
   }
 
@@ -96,7 +96,7 @@ TEST_F(DeviceCapiClientTest, InitRefusesAnyControllerButTheMakersAndUndoesEveryt
     c.fault(sim_);
     std::uint32_t application = 99;
     EXPECT_FALSE(client_.Init(&application)) << c.name;
-    EXPECT_EQ(client_.State(), 0u) << c.name;
+    EXPECT_EQ(client_.State(), CapiState::kNotLoaded) << c.name;
     EXPECT_EQ(client_.ApplicationId(), 0u) << c.name;
     EXPECT_EQ(sim_.Counter("applications"), 0) << c.name << ": nothing left registered";
     CapiLibrary::SetPath(test::SimControllerLibrary::Path());
@@ -104,28 +104,28 @@ TEST_F(DeviceCapiClientTest, InitRefusesAnyControllerButTheMakersAndUndoesEveryt
 }
 
 TEST_F(DeviceCapiClientTest, ShutdownLeavesTheOpenModeWhileShutdownForcedEndsEverything) {
-  Reach(5);
+  Reach(CapiState::kTransparentOpen);
   EXPECT_TRUE(client_.Shutdown());
-  EXPECT_EQ(client_.State(), 5u);
+  EXPECT_EQ(client_.State(), CapiState::kTransparentOpen);
   EXPECT_EQ(sim_.Counter("applications"), 1);
 
   EXPECT_TRUE(client_.ShutdownForced());
-  EXPECT_EQ(client_.State(), 0u);
+  EXPECT_EQ(client_.State(), CapiState::kNotLoaded);
   EXPECT_EQ(client_.ApplicationId(), 0u);
   EXPECT_EQ(sim_.Counter("applications"), 0);
   EXPECT_EQ(sim_.Counter("releases"), 1);
 }
 
 TEST_F(DeviceCapiClientTest, AutoDisableFollowsTheListenCipMaskAndWaitsAfterForbidding) {
-  Reach(3);
+  Reach(CapiState::kReady);
   const Clock::TimePoint start = GetClock().Now();
   ASSERT_TRUE(client_.ForbidAutoDisable());
   EXPECT_GE(LogicalMs(start), 2000);
-  EXPECT_EQ(client_.State(), 4u);
+  EXPECT_EQ(client_.State(), CapiState::kAutoDisableForbidden);
   EXPECT_EQ(sim_.Counter("auto_disable_forbidden"), 1);
 
   ASSERT_TRUE(client_.PermitAutoDisable());
-  EXPECT_EQ(client_.State(), 3u);
+  EXPECT_EQ(client_.State(), CapiState::kReady);
   EXPECT_EQ(sim_.Counter("auto_disable_forbidden"), 0);
   EXPECT_EQ(sim_.Counter("listens"), 2);
 }
@@ -133,17 +133,20 @@ TEST_F(DeviceCapiClientTest, AutoDisableFollowsTheListenCipMaskAndWaitsAfterForb
 TEST_F(DeviceCapiClientTest, RequestsWhoseConditionFailsSendNothing) {
   struct Case {
     const char* name;
-    unsigned state;
+    CapiState state;
     std::function<bool(DeviceCapiClient&)> request;
   };
   const Case cases[] = {
-      {"permit in state 3", 3, [](auto& c) { return c.PermitAutoDisable(); }},
-      {"open in state 3", 3, [](auto& c) { return c.TransparentOpen(); }},
-      {"close in state 4", 4, [](auto& c) { return c.TransparentClose(); }},
-      {"enable without a disable", 3, [](auto& c) { return c.CapiEnable(); }},
-      {"forbid in state 4", 4, [](auto& c) { return c.ForbidAutoDisable(); }},
-      {"disable in state 4", 4, [](auto& c) { return c.CapiDisable(); }},
-      {"data in state 4", 4,
+      {"permit in state 3", CapiState::kReady, [](auto& c) { return c.PermitAutoDisable(); }},
+      {"open in state 3", CapiState::kReady, [](auto& c) { return c.TransparentOpen(); }},
+      {"close in state 4", CapiState::kAutoDisableForbidden,
+       [](auto& c) { return c.TransparentClose(); }},
+      {"enable without a disable", CapiState::kReady, [](auto& c) { return c.CapiEnable(); }},
+      {"forbid in state 4", CapiState::kAutoDisableForbidden,
+       [](auto& c) { return c.ForbidAutoDisable(); }},
+      {"disable in state 4", CapiState::kAutoDisableForbidden,
+       [](auto& c) { return c.CapiDisable(); }},
+      {"data in state 4", CapiState::kAutoDisableForbidden,
        [](auto& c) {
          const std::uint8_t frame[] = {0x7E, 0xFF, 0x09, 0x7E};
          return c.TransparentSend(frame, sizeof frame) != 0;
@@ -167,7 +170,7 @@ TEST_F(DeviceCapiClientTest, RequestsWhoseConditionFailsSendNothing) {
 }
 
 TEST_F(DeviceCapiClientTest, DisablesAreCountedAndUndoneOneAtATime) {
-  Reach(3);
+  Reach(CapiState::kReady);
   ASSERT_TRUE(client_.CapiDisable());
   ASSERT_TRUE(client_.CapiDisable());
   EXPECT_EQ(client_.DisableCount(), 2u);
@@ -180,7 +183,7 @@ TEST_F(DeviceCapiClientTest, DisablesAreCountedAndUndoneOneAtATime) {
 }
 
 TEST_F(DeviceCapiClientTest, FrameGoesInChunksOf127AndAFailedChunkStopsTheRest) {
-  Reach(5);
+  Reach(CapiState::kTransparentOpen);
   const Bytes frame(300, 0x01);
   EXPECT_EQ(client_.TransparentSend(frame.data(), frame.size()), 0);
   EXPECT_EQ(sim_.ChunkSizes(), (std::vector<int>{127, 127, 46}));
@@ -191,15 +194,15 @@ TEST_F(DeviceCapiClientTest, FrameGoesInChunksOf127AndAFailedChunkStopsTheRest) 
 }
 
 TEST_F(DeviceCapiClientTest, RefusedOpenStillCountsAsOpenMode) {
-  Reach(4);
+  Reach(CapiState::kAutoDisableForbidden);
   sim_.Set("refuse_open", 1);
   EXPECT_FALSE(client_.TransparentOpen());
-  EXPECT_EQ(client_.State(), 5u);
+  EXPECT_EQ(client_.State(), CapiState::kTransparentOpen);
   EXPECT_FALSE(sim_.TransparentOpen());
 }
 
 TEST_F(DeviceCapiClientTest, MissingConfirmationGivesNoResultAfterTheTimeOut) {
-  Reach(4);
+  Reach(CapiState::kAutoDisableForbidden);
   sim_.Set("silent_confirmations", 1);
   const Clock::TimePoint start = GetClock().Now();
   EXPECT_FALSE(client_.TransparentOpen());
@@ -241,7 +244,7 @@ TEST_F(DeviceCapiClientTest, ManufacturerConfirmationsGiveTheirResultWord) {
 // Indications of the transparent channel: every one of them is answered, only
 // a well-formed data block is passed on.
 TEST_F(DeviceCapiClientTest, ManufacturerIndicationsAreAnsweredAndOnlyDataPassedOn) {
-  Reach(5);
+  Reach(CapiState::kTransparentOpen);
   struct Case {
     const char* name;
     std::uint32_t manuClass;
@@ -281,7 +284,7 @@ TEST_F(DeviceCapiClientTest, ManufacturerIndicationsAreAnsweredAndOnlyDataPassed
 // A frame sent from a second thread (an acknowledgement from the pipe reader)
 // must not slip between the chunks of another frame.
 TEST_F(DeviceCapiClientTest, FramesFromTwoThreadsReachTheDeviceWhole) {
-  Reach(5);
+  Reach(CapiState::kTransparentOpen);
   FrameCodec codec;
   codec.OpenChannel(0);
   auto frameOf = [&codec](std::uint8_t code, std::size_t dataLength) {

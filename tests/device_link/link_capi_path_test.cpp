@@ -37,7 +37,7 @@ class CapiPathTest : public ::testing::Test {
 
   void OpenLink() {
     link_.Open(false);
-    ASSERT_EQ(link_.LinkMode(), 5);
+    ASSERT_EQ(link_.LinkMode(), LinkMode::kTransparentOpen);
   }
   // Everything fed before has been handled by the reader and the indication thread.
   void Sync() {
@@ -54,7 +54,7 @@ class CapiPathTest : public ::testing::Test {
   ScaledClock clock_{20};
   ScopedClock scoped_{clock_};
   RecordingUi ui_;
-  DeviceLink link_{1, 19200, 1};
+  DeviceLink link_{1, 19200, 1, ui_.Services()};
   ScriptedChannel channel_{link_};
 };
 
@@ -175,7 +175,7 @@ TEST_F(CapiPathTest, ExtensionStatesPostOnlyChangesButAreAllAcknowledged) {
   EXPECT_EQ(link_.LampState(1), CIndThread::kLampIdle);
   auto posted = ui_.PostedMessages();
   ASSERT_EQ(posted.size(), 2u);
-  EXPECT_EQ(posted[0].message, kMsgCallStateChanged);
+  EXPECT_EQ(posted[0].message, WindowMessage::kCallStateChanged);
   EXPECT_EQ(posted[0].extension, 1);
   EXPECT_EQ(posted[0].text, std::optional<std::string>("0301234"));
   EXPECT_EQ(posted[1].extension, 1);
@@ -194,7 +194,7 @@ TEST_F(CapiPathTest, CallWaitingPostsChangesWithTheName) {
   Sync();
   auto posted = ui_.PostedMessages();
   ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].message, kMsgCallWaiting);
+  EXPECT_EQ(posted[0].message, WindowMessage::kCallWaiting);
   EXPECT_EQ(posted[0].extension, 3);
   EXPECT_EQ(posted[0].text, std::optional<std::string>("Ana"));
   EXPECT_EQ(link_.LampState(3), CIndThread::kLampCallWaiting);
@@ -217,7 +217,7 @@ TEST_F(CapiPathTest, ChargeRecordReachesTheChargeTable) {
   ASSERT_EQ(table.Records().size(), 1u);
   EXPECT_EQ(table.Records()[0].units, 300);
   EXPECT_EQ(table.Records()[0].localTime.tm_year + 1900, 1999);
-  EXPECT_EQ(ui_.PostedMessages().back().message, kMsgChargeRecordAdded);
+  EXPECT_EQ(ui_.PostedMessages().back().message, WindowMessage::kChargeRecordAdded);
   link_.Close();
   link_.SetChargeRecordSink(nullptr);
 }
@@ -250,8 +250,8 @@ TEST_F(CapiPathTest, FailedCapiSendIsATransmissionProblem) {
   EXPECT_FALSE(link_.HangUp(0));
   auto messages = ui_.Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].id, 10900);
-  EXPECT_EQ(messages[0].tone, kToneInformation);
+  EXPECT_EQ(messages[0].id, MessageId::kTransmissionProblem);
+  EXPECT_EQ(messages[0].tone, Tone::kInformation);
 }
 
 TEST_F(CapiPathTest, RestartReportIsAwaitedOnlyAfterTheCall) {
@@ -308,7 +308,7 @@ TEST_F(CapiPathTest, MessageArrivingWhileTheTransparentModeIsRebuiltShowsNothing
 TEST_F(CapiPathTest, TransparentModeThatDoesNotOpenFallsBackToTheComPorts) {
   test::PtyLink noDevice(9);  // the search finds nothing on COM1..COM8
   channel_.openSucceeds = false;
-  ui_.QueueAnswers({kResultNo});
+  ui_.QueueAnswers({MessageResult::kNo});
   try {
     link_.Open(true);
     FAIL() << "no device should be found";
@@ -319,9 +319,9 @@ TEST_F(CapiPathTest, TransparentModeThatDoesNotOpenFallsBackToTheComPorts) {
   EXPECT_FALSE(link_.Pipe().IsOpen());
   auto progress = ui_.ProgressCalls();
   ASSERT_FALSE(progress.empty());
-  EXPECT_EQ(progress[0].id, 22088);
+  EXPECT_EQ(progress[0].id, ProgressTextId::kSearchingDevice);
   EXPECT_EQ(progress[0].percent, 50);
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10003}));
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kSearchAgain}));
 }
 
 TEST_F(CapiPathTest, ServiceTestsReportOnlyThe96KilohertzFailure) {
@@ -332,7 +332,7 @@ TEST_F(CapiPathTest, ServiceTestsReportOnlyThe96KilohertzFailure) {
   EXPECT_FALSE(link_.ServiceTest(0x61));
   EXPECT_TRUE(ui_.MessageIds().empty());
   EXPECT_FALSE(link_.ServiceTest(0x60));
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10900}));
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kTransmissionProblem}));
   auto sent = channel_.SentWithCode(0x8A);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].data, std::vector<std::uint8_t>{0x61});
@@ -418,19 +418,19 @@ TEST_F(CapiPathTest, ChargeCountersYearAndMonthRules) {
   EXPECT_EQ(counters.year, 1970u);
   EXPECT_EQ(counters.month, 1u);
   EXPECT_EQ(counters.units, (ExtensionValues{0, 0, 0, 0}));
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10950}));
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kInternalError}));
 }
 
 TEST(ClosedLinkTest, RequestOnAClosedPortReportsTheDeviceNotFound) {
   RecordingUi ui;
-  DeviceLink link(1, 19200, 1);
+  DeviceLink link(1, 19200, 1, ui.Services());
   ExtensionValues values{7, 7, 7, 7};
   EXPECT_FALSE(link.ReadExternalLines(values));
   EXPECT_EQ(values, (ExtensionValues{0, 0, 0, 0}));
   auto messages = ui.Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].id, 10903);
-  EXPECT_EQ(messages[0].tone, kToneError);
+  EXPECT_EQ(messages[0].id, MessageId::kDeviceNotFound);
+  EXPECT_EQ(messages[0].tone, Tone::kError);
   try {
     link.Transact(0x09, nullptr, 0);
     FAIL();
@@ -443,27 +443,27 @@ TEST(ClosedLinkTest, RequestOnAClosedPortReportsTheDeviceNotFound) {
 TEST(ClosedLinkTest, LinkErrorsAndPortFailuresShowTheirMessageAndTone) {
   struct Case {
     int result;
-    int message;  // 0: none
-    int tone;
+    std::optional<MessageId> message;  // none: no message
+    Tone tone;
     bool shown;
   };
   const Case kResults[] = {
-      {DeviceLink::kNoReply, 10901, kToneError, true},
-      {1, 10103, kToneError, true},
-      {2, 10950, kToneError, true},
-      {3, 10101, kToneWarning, true},
-      {4, 10900, kToneError, true},
-      {255, 10905, kToneInformation, false},
-      {0, 0, 0, false},
-      {5, 0, 0, false},
-      {DeviceLink::kSendRefused, 0, 0, false},
+      {DeviceLink::kNoReply, MessageId::kNoReply, Tone::kError, true},
+      {1, MessageId::kNoConnectionPossible, Tone::kError, true},
+      {2, MessageId::kInternalError, Tone::kError, true},
+      {3, MessageId::kExtensionBusy, Tone::kWarning, true},
+      {4, MessageId::kTransmissionProblem, Tone::kError, true},
+      {255, MessageId::kServiceUnavailable, Tone::kInformation, false},
+      {0, std::nullopt, Tone::kError, false},
+      {5, std::nullopt, Tone::kError, false},
+      {DeviceLink::kSendRefused, std::nullopt, Tone::kError, false},
   };
-  DeviceLink link(1, 19200, 1);
   for (const Case& c : kResults) {
     RecordingUi ui;
+    DeviceLink link(1, 19200, 1, ui.Services());
     EXPECT_EQ(link.ShowLinkError(c.result), c.shown) << c.result;
     auto messages = ui.Messages();
-    if (c.message == 0) {
+    if (!c.message) {
       EXPECT_TRUE(messages.empty()) << c.result;
       continue;
     }
@@ -473,14 +473,15 @@ TEST(ClosedLinkTest, LinkErrorsAndPortFailuresShowTheirMessageAndTone) {
   }
 
   const Case kPortFailures[] = {
-      {CPortException::kNotOpen, 10903, kToneError, true},
-      {CPortException::kCapiSendFailed, 10900, kToneInformation, true},
-      {CPortException::kOpenFailed, 0, 0, false},
-      {CPortException::kWriteFailed, 0, 0, false},
-      {CPortException::kBuildFrameFailed, 0, 0, false},
+      {CPortException::kNotOpen, MessageId::kDeviceNotFound, Tone::kError, true},
+      {CPortException::kCapiSendFailed, MessageId::kTransmissionProblem, Tone::kInformation, true},
+      {CPortException::kOpenFailed, std::nullopt, Tone::kError, false},
+      {CPortException::kWriteFailed, std::nullopt, Tone::kError, false},
+      {CPortException::kBuildFrameFailed, std::nullopt, Tone::kError, false},
   };
   for (const Case& c : kPortFailures) {
     RecordingUi ui;
+    DeviceLink link(1, 19200, 1, ui.Services());
     link.HandlePortException(CPortException(c.result));
     auto messages = ui.Messages();
     ASSERT_EQ(messages.size(), c.shown ? 1u : 0u) << c.result;

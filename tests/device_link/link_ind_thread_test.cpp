@@ -38,13 +38,13 @@ class IndThreadTest : public ::testing::Test {
   ScaledClock clock_{100};
   ScopedClock scoped_;
   RecordingUi ui_;
-  CIndThread thread_;
+  CIndThread thread_{ui_.Services()};
 };
 
 struct LampCase {
   std::array<std::uint8_t, 3> status;
   int lamp;
-  int posted;  // window message, 0 for none
+  std::optional<WindowMessage> posted;  // none: no window message
   bool withName;
   bool offHookLine;
 };
@@ -57,7 +57,7 @@ TEST_P(LampRuleTest, SetsTheLampAndTellsTheMainWindow) {
   Settle();
   EXPECT_EQ(thread_.LampState(2), c.lamp);
   auto posted = ui_.PostedMessages();
-  if (c.posted == 0) {
+  if (!c.posted) {
     EXPECT_TRUE(posted.empty());
   } else {
     ASSERT_EQ(posted.size(), 1u);
@@ -68,22 +68,23 @@ TEST_P(LampRuleTest, SetsTheLampAndTellsTheMainWindow) {
   auto lines = ui_.StatusLines();
   ASSERT_EQ(lines.size(), c.offHookLine ? 1u : 0u);
   if (c.offHookLine) {
-    EXPECT_EQ(lines[0].text, LoadString(20007));
+    EXPECT_EQ(lines[0].text, LoadString(StringId::kOffHookLine));
     EXPECT_EQ(lines[0].extension, 2);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LampRuleTest,
-    ::testing::Values(LampCase{{1, 7, 7}, 1, 0, false, true},     // off hook
-                      LampCase{{2, 0, 1}, 255, 0, false, false},  // not present
-                      LampCase{{0, 1, 0}, 3, 0, false, false},    // dialling
-                      LampCase{{0, 0, 1}, 2, 1034, true, false},  // ringing
-                      LampCase{{5, 0, 1}, 2, 1034, true, false},
-                      LampCase{{0, 1, 1}, 4, 1037, true, false},  // partner answered
-                      LampCase{{3, 4, 4}, 4, 1037, true, false},
-                      LampCase{{0, 0, 0}, 0, 1034, false, false},  // call ended
-                      LampCase{{3, 9, 0}, 0, 1034, false, false}));
+    ::testing::Values(
+        LampCase{{1, 7, 7}, 1, std::nullopt, false, true},                      // off hook
+        LampCase{{2, 0, 1}, 255, std::nullopt, false, false},                   // not present
+        LampCase{{0, 1, 0}, 3, std::nullopt, false, false},                     // dialling
+        LampCase{{0, 0, 1}, 2, WindowMessage::kCallStateChanged, true, false},  // ringing
+        LampCase{{5, 0, 1}, 2, WindowMessage::kCallStateChanged, true, false},
+        LampCase{{0, 1, 1}, 4, WindowMessage::kPartnerAnswered, true, false},  // partner answered
+        LampCase{{3, 4, 4}, 4, WindowMessage::kPartnerAnswered, true, false},
+        LampCase{{0, 0, 0}, 0, WindowMessage::kCallStateChanged, false, false},  // call ended
+        LampCase{{3, 9, 0}, 0, WindowMessage::kCallStateChanged, false, false}));
 
 TEST_F(IndThreadTest, StatusTextsNeedAnIdAnExtensionAndAText) {
   thread_.PostStatusText(0, 20050);
@@ -93,7 +94,7 @@ TEST_F(IndThreadTest, StatusTextsNeedAnIdAnExtensionAndAText) {
   Settle();
   auto lines = ui_.StatusLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].text, LoadString(20050));
+  EXPECT_EQ(lines[0].text, LoadString(StringId::kDeviceStatusIncomingExternalCall));
   EXPECT_FALSE(lines[0].text.empty());
   EXPECT_EQ(lines[0].extension, 0);
 }
@@ -107,7 +108,7 @@ TEST_F(IndThreadTest, CallWaitingSetsLampAndPassesTheName) {
   EXPECT_EQ(thread_.LampState(3), CIndThread::kLampOffHook);
   auto posted = ui_.PostedMessages();
   ASSERT_EQ(posted.size(), 2u);
-  EXPECT_EQ(posted[0].message, kMsgCallWaiting);
+  EXPECT_EQ(posted[0].message, WindowMessage::kCallWaiting);
   EXPECT_EQ(posted[0].text, std::optional<std::string>("0301234"));
   EXPECT_EQ(posted[1].text, std::nullopt);
 }
@@ -128,7 +129,7 @@ TEST_F(IndThreadTest, ChargeRecordsGoToTheTableThenTheOverviewIsTold) {
   EXPECT_EQ(table.Records()[0].units, 12);
   auto posted = ui_.PostedMessages();
   ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].message, kMsgChargeRecordAdded);
+  EXPECT_EQ(posted[0].message, WindowMessage::kChargeRecordAdded);
   thread_.SetChargeRecordSink(nullptr);
 }
 
@@ -164,7 +165,7 @@ TEST_F(IndThreadTest, LampThreadStartsOnceAndStopsWithTheThread) {
 }
 
 TEST(IndThreadLifeTest, LampStatesStartAtZeroAndUnknownExtensionsReadZero) {
-  CIndThread thread;
+  CIndThread thread{UiServices{}};
   for (int e = -1; e <= 4; ++e) EXPECT_EQ(thread.LampState(e), 0);
 }
 

@@ -73,7 +73,7 @@ TEST_F(DeviceSearchTest, OpenUsesThePortWhereTheDeviceAnswered) {
   EXPECT_TRUE(link_.Serial().IsOpen());
   auto progress = ui_.ProgressCalls();
   ASSERT_EQ(progress.size(), 1u);
-  EXPECT_EQ(progress[0].id, 22088);
+  EXPECT_EQ(progress[0].id, ProgressTextId::kSearchingDevice);
   EXPECT_EQ(progress[0].percent, 70);
   int code = -1;
   EXPECT_TRUE(link_.ReadSelfTest(code));
@@ -87,22 +87,22 @@ class SilentSearchTest : public SimLinkFixture {
 };
 
 TEST_F(SilentSearchTest, AsksWhetherToSearchAgainUntilTheAnswerIsNo) {
-  ui_.QueueAnswers({kResultYes, kResultNo});
+  ui_.QueueAnswers({MessageResult::kYes, MessageResult::kNo});
   unsigned port = 1;
   EXPECT_FALSE(link_.SearchDevice(port));
   EXPECT_EQ(port, 1u);
   auto messages = ui_.Messages();
   ASSERT_EQ(messages.size(), 2u);
   for (const auto& message : messages) {
-    EXPECT_EQ(message.id, 10003);
-    EXPECT_EQ(message.tone, kToneQuestion);
-    EXPECT_EQ(message.buttons, kButtonsYesNo);
+    EXPECT_EQ(message.id, MessageId::kSearchAgain);
+    EXPECT_EQ(message.tone, Tone::kQuestion);
+    EXPECT_EQ(message.buttons, ButtonSet::kYesNo);
   }
   EXPECT_EQ(device_.SendsReceived(0x09), 6);  // COM3, three sends in each round
 }
 
 TEST_F(SilentSearchTest, OpenFailsWithPortExceptionOne) {
-  ui_.QueueAnswers({kResultNo});
+  ui_.QueueAnswers({MessageResult::kNo});
   EXPECT_EQ(OpenFailure(link_).Code(), CPortException::kOpenFailed);
   EXPECT_FALSE(link_.Serial().IsOpen());
 }
@@ -128,7 +128,7 @@ class SearchFailureTest : public SimLinkFixture, public ::testing::WithParamInte
 };
 
 TEST_P(SearchFailureTest, OpenNamesWhyNoPortCouldBeUsed) {
-  ui_.QueueAnswers({kResultNo});
+  ui_.QueueAnswers({MessageResult::kNo});
   CPortException failure = OpenFailure(link_);
   EXPECT_EQ(failure.Code(), CPortException::kOpenFailed);
   std::string expected = *GetParam().detail ? GetParam().detail : plainFile_;

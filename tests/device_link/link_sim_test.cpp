@@ -29,7 +29,7 @@ struct RetryCase {
   std::function<bool(DeviceLink&)> command;
   int sends;
   bool succeeds;
-  std::vector<int> messages;
+  MessageList messages;
 };
 
 // Keeps the case's name (not its bytes, which hold addresses) in test listings.
@@ -64,8 +64,15 @@ bool SelfTest(DeviceLink& link) {
 const RetryCase kRetryCases[] = {
     {"AnswerOnSecondSend", 0x02, SimFailure::kAnswerOnNthSend, 2, ReadLines, 2, true, {}},
     {"AnswerOnThirdSend", 0x02, SimFailure::kAnswerOnNthSend, 3, ReadLines, 3, true, {}},
-    {"NeverAnswered", 0x02, SimFailure::kSilent, 0, ReadLines, 3, false, {10901}},
-    {"SelfTestNeverAnswered", 0x0A, SimFailure::kSilent, 0, SelfTest, 3, false, {10901}},
+    {"NeverAnswered", 0x02, SimFailure::kSilent, 0, ReadLines, 3, false, {MessageId::kNoReply}},
+    {"SelfTestNeverAnswered",
+     0x0A,
+     SimFailure::kSilent,
+     0,
+     SelfTest,
+     3,
+     false,
+     {MessageId::kNoReply}},
     {"IdentifyNeverAnsweredShowsNothing",
      0x09,
      SimFailure::kSilent,
@@ -75,16 +82,65 @@ const RetryCase kRetryCases[] = {
      false,
      {}},
     {"GarbledReplyIsResent", 0x07, SimFailure::kGarbleReply, 1, ReadClipClir, 2, true, {}},
-    {"Busy", 0x01, SimFailure::kReplyStatus, 3, ReadMsns, 1, false, {10101}},
-    {"NoConnection", 0x84, SimFailure::kReplyStatus, 1, WriteGroupCall, 1, false, {10103}},
-    {"InternalError", 0x84, SimFailure::kReplyStatus, 2, WriteGroupCall, 1, false, {10950}},
-    {"TransmissionProblem", 0x84, SimFailure::kReplyStatus, 4, WriteGroupCall, 1, false, {10900}},
-    {"NotSupported", 0x84, SimFailure::kReplyStatus, 255, WriteGroupCall, 1, false, {10905}},
+    {"Busy", 0x01, SimFailure::kReplyStatus, 3, ReadMsns, 1, false, {MessageId::kExtensionBusy}},
+    {"NoConnection",
+     0x84,
+     SimFailure::kReplyStatus,
+     1,
+     WriteGroupCall,
+     1,
+     false,
+     {MessageId::kNoConnectionPossible}},
+    {"InternalError",
+     0x84,
+     SimFailure::kReplyStatus,
+     2,
+     WriteGroupCall,
+     1,
+     false,
+     {MessageId::kInternalError}},
+    {"TransmissionProblem",
+     0x84,
+     SimFailure::kReplyStatus,
+     4,
+     WriteGroupCall,
+     1,
+     false,
+     {MessageId::kTransmissionProblem}},
+    {"NotSupported",
+     0x84,
+     SimFailure::kReplyStatus,
+     255,
+     WriteGroupCall,
+     1,
+     false,
+     {MessageId::kServiceUnavailable}},
     // A reply shorter than its layout is refused at once.
-    {"ShortReply", 0x05, SimFailure::kShortReply, 10, ReadSpeedDials, 1, false, {10900}},
+    {"ShortReply",
+     0x05,
+     SimFailure::kShortReply,
+     10,
+     ReadSpeedDials,
+     1,
+     false,
+     {MessageId::kTransmissionProblem}},
     // A reply without its status byte carries no self-test code either.
-    {"SelfTestWithoutStatus", 0x0A, SimFailure::kNoStatusReply, 0, SelfTest, 1, false, {10900}},
-    {"WriteWithoutStatus", 0x84, SimFailure::kNoStatusReply, 0, WriteGroupCall, 1, false, {10900}},
+    {"SelfTestWithoutStatus",
+     0x0A,
+     SimFailure::kNoStatusReply,
+     0,
+     SelfTest,
+     1,
+     false,
+     {MessageId::kTransmissionProblem}},
+    {"WriteWithoutStatus",
+     0x84,
+     SimFailure::kNoStatusReply,
+     0,
+     WriteGroupCall,
+     1,
+     false,
+     {MessageId::kTransmissionProblem}},
 };
 
 class RetryTest : public SimLinkFixture, public ::testing::WithParamInterface<RetryCase> {};
@@ -139,7 +195,7 @@ TEST_F(SimLinkTest, RefusedRepliesDoNotLengthenTheWait) {
   EXPECT_LT(elapsed, 20000ms) << "each refused reply restarted the wait";
   EXPECT_EQ(device_.SendsReceived(0x0A), 3);
   EXPECT_GE(device_.FramesSent(0xCA), 3);
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10901}));
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kNoReply}));
 }
 
 // --- Command layouts ----------------------------------------------------------------
@@ -246,8 +302,8 @@ TEST_F(SimLinkTest, StoreConfigurationKeepsItInPermanentMemory) {
 TEST_F(SimLinkTest, DialRefusesTheOwnExtensionAndSizesTheNumberField) {
   OpenLink();
   EXPECT_FALSE(link_.Dial(1, "2"));
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10102}));
-  EXPECT_EQ(ui_.Messages()[0].tone, kToneWarning);
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kOwnExtension}));
+  EXPECT_EQ(ui_.Messages()[0].tone, Tone::kWarning);
   EXPECT_TRUE(FramesFromPc(0x80).empty());
 
   ASSERT_TRUE(link_.Dial(1, "21"));
@@ -287,7 +343,7 @@ TEST_F(SimLinkTest, DialFailuresAreReported) {
   device_.SetFailure(0x80, SimFailure::kReplyStatus, 3);
   ui_.Clear();
   EXPECT_FALSE(link_.Dial(0, "55"));
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10101}));
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kExtensionBusy}));
   EXPECT_TRUE(ui_.StatusLines().empty());
 }
 
@@ -367,7 +423,7 @@ TEST_F(SimLinkTest, IncomingCallLightsTheLampAndEndsWithAChargeRecord) {
   auto recorded = [&] { return table.Records().size(); };
   auto announced = [&] {
     for (const auto& posted : ui_.PostedMessages()) {
-      if (posted.message == kMsgCallStateChanged && posted.extension == 1 &&
+      if (posted.message == WindowMessage::kCallStateChanged && posted.extension == 1 &&
           posted.text == std::optional<std::string>("0301234")) {
         return true;
       }

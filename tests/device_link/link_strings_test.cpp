@@ -7,13 +7,11 @@ namespace lumo {
 namespace {
 
 TEST(DeviceLinkTexts, ProgressAndStatusReportTextsReadAsTheUserSeesThem) {
-  const std::pair<int, const char*> kTexts[] = {
-      {20000, "Número de llamada %s marcado."},
-      {20007, "Descolgar auricular."},
-      {22088,
-       "El programa de configuración del Veltro Lumo está buscando el dispositivo telefónico."},
-  };
-  for (const auto& [id, text] : kTexts) EXPECT_EQ(LoadString(id), text) << id;
+  EXPECT_EQ(LoadString(StringId::kDialledLine), "Número de llamada %s marcado.");
+  EXPECT_EQ(LoadString(StringId::kOffHookLine), "Descolgar auricular.");
+  EXPECT_EQ(
+      LoadString(ProgressTextId::kSearchingDevice),
+      "El programa de configuración del Veltro Lumo está buscando el dispositivo telefónico.");
 }
 
 }  // namespace

@@ -38,15 +38,15 @@ class ScriptedChannel : public TransparentChannel {
     responder_ = std::move(responder);
   }
 
-  int LinkMode() const override { return mode_.load(); }
+  lumo::LinkMode LinkMode() const override { return mode_.load(); }
   bool Initialise() override {
     ++initialised;
-    if (initialiseSucceeds) mode_ = 3;
+    if (initialiseSucceeds) mode_ = lumo::LinkMode::kCapiReady;
     return initialiseSucceeds;
   }
   bool OpenTransparent() override {
     if (!openSucceeds) return false;
-    mode_ = 5;
+    mode_ = lumo::LinkMode::kTransparentOpen;
     return true;
   }
   int SendFrame(const std::uint8_t* frame, std::size_t length) override {
@@ -63,12 +63,12 @@ class ScriptedChannel : public TransparentChannel {
   }
   void CloseTransparent() override {
     ++closedTransparent;
-    mode_ = 4;
+    mode_ = lumo::LinkMode::kAutoDisableForbidden;
   }
   void Shutdown() override {
     ++shutdowns;
-    // A shut down controller stays in mode 5 only while the transparent mode is open.
-    if (mode_ != 5) mode_ = 0;
+    // A shut down controller stays in kTransparentOpen only while that mode is open.
+    if (mode_ != lumo::LinkMode::kTransparentOpen) mode_ = lumo::LinkMode::kCapiNotLoaded;
   }
   bool ReconnectTransparent() override {
     ++reconnects;
@@ -138,7 +138,7 @@ class ScriptedChannel : public TransparentChannel {
   }
 
   DeviceLink& link_;
-  std::atomic<int> mode_{0};
+  std::atomic<lumo::LinkMode> mode_{lumo::LinkMode::kCapiNotLoaded};
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<SentFrame> sent_;

@@ -33,7 +33,7 @@ class SimLinkFixture : public ::testing::Test {
   };
 
   explicit SimLinkFixture(sim::SimOptions options = {}, unsigned configuredCom = kDeviceCom)
-      : device_(std::move(options)), link_(configuredCom, 19200, 1) {
+      : device_(std::move(options)), link_(configuredCom, 19200, 1, ui_.Services()) {
     simulator_ = std::make_unique<sim::PtySimulator>(device_);
     pty_.LinkAlso(kDeviceCom, simulator_->SlavePath());
     device_.SetFrameObserver(

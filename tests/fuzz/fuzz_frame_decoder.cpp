@@ -18,7 +18,7 @@ lumo::DeviceLink& Link() {
   // Never opened: acknowledgements to a closed port are dropped with a trace
   // line, so every input runs the decoders and the routing alone.
   static lumo::DeviceLink* link = [] {
-    auto* created = new lumo::DeviceLink(1, 19200, 1);
+    auto* created = new lumo::DeviceLink(1, 19200, 1, lumo::UiServices{});
     created->IndicationThread().Start();
     return created;
   }();

@@ -165,7 +165,7 @@ TEST(ChargeTotalsTest, CountersPricesAndDurationsPerExtensionAndInAll) {
   EXPECT_EQ(totals.price, " 12,00 €\n  0,00 €\n  0,84 €\n  0,24 €\n\n 13,08 €");
   EXPECT_EQ(totals.duration, "01:02:05\n00:00:00\n00:00:59\n100:00:00\n\n101:03:04");
 
-  const std::string unavailable = LoadString(22208);
+  const std::string unavailable = LoadString(StringId::kChargeCountersUnavailable);
   EXPECT_EQ(unavailable, "\n\no disponible  ");
   EXPECT_EQ(FormatChargeTotals(std::nullopt, {}, 0, 0.12f, test::Euros()),
             (ChargeTotalsText{unavailable, unavailable, unavailable}));

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "records/charge_texts.h"
 #include "tests/device_link/sim_link_fixture.h"
 #include "tests/records/charge_test_data.h"
+#include "tests/support/id_printers.h"
 
 namespace lumo {
 namespace {
@@ -33,7 +33,7 @@ class ChargeOverviewTest : public test::SimLinkFixture {
     link_.SetChargeRecordSink(nullptr);
   }
 
-  bool Asked(int id) {
+  bool Asked(MessageId id) {
     auto ids = ui_.MessageIds();
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   }
@@ -46,7 +46,7 @@ class ChargeOverviewTest : public test::SimLinkFixture {
   }
 
   test::ChargeFiles files_;
-  ChargeOverview overview_{files_.charges, &files_.addresses, link_};
+  ChargeOverview overview_{files_.charges, &files_.addresses, link_, ui_.Services()};
 };
 
 TEST_F(ChargeOverviewTest, OpeningReadsTheCountersAndTheStatistics) {
@@ -66,8 +66,8 @@ TEST_F(ChargeOverviewTest, OpeningReadsTheCountersAndTheStatistics) {
   // The list filled with its progress, then sorted, then the window closed.
   const auto progress = ui_.ProgressCalls();
   ASSERT_GE(progress.size(), 3u);
-  EXPECT_EQ(progress.front().id, kChargeFillProgress);
-  EXPECT_EQ(progress[progress.size() - 2].id, 30792);
+  EXPECT_EQ(progress.front().id, ProgressTextId::kLoadingCharges);
+  EXPECT_EQ(progress[progress.size() - 2].id, ProgressTextId::kSortingCharges);
   EXPECT_EQ(progress.back().id, kProgressClose);
 }
 
@@ -76,7 +76,7 @@ TEST_F(ChargeOverviewTest, CountersThatCannotBeReadAreToldOnceAndARefreshChanges
   files_.Store({Call(0, LocalTime(2024, 3, 1, 9, 0), 4, 30, "0309")});
   device_.SetFailure(0x0B, sim::SimFailure::kSilent);
   overview_.Open();
-  EXPECT_TRUE(Asked(10501));
+  EXPECT_TRUE(Asked(MessageId::kChargeCountersUnavailable));
   EXPECT_FALSE(overview_.Statistics().HasData());
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"0309"}));  // no counters: no "Varios"
   EXPECT_EQ(overview_.Totals().units, "\n\no disponible  ");
@@ -84,7 +84,7 @@ TEST_F(ChargeOverviewTest, CountersThatCannotBeReadAreToldOnceAndARefreshChanges
   files_.Store({Call(0, LocalTime(2024, 3, 2, 9, 0), 4, 30, "0310")});
   ui_.Clear();
   EXPECT_FALSE(overview_.Refresh());
-  EXPECT_FALSE(Asked(10501));
+  EXPECT_FALSE(Asked(MessageId::kChargeCountersUnavailable));
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"0309"}));
 }
 
@@ -97,18 +97,18 @@ TEST_F(ChargeOverviewTest, ClearingAsksFirstAndNoChangesNothing) {
   ClearFrames();
   ui_.Clear();
 
-  ui_.QueueAnswers({kResultNo});
+  ui_.QueueAnswers({MessageResult::kNo});
   EXPECT_FALSE(overview_.Clear());
   ASSERT_EQ(ui_.Messages().size(), 1u);
-  EXPECT_EQ(ui_.Messages()[0].id, 10059);
-  EXPECT_EQ(ui_.Messages()[0].tone, kToneQuestion);
-  EXPECT_EQ(ui_.Messages()[0].buttons, kButtonsYesNo);
+  EXPECT_EQ(ui_.Messages()[0].id, MessageId::kDeleteChargeList);
+  EXPECT_EQ(ui_.Messages()[0].tone, Tone::kQuestion);
+  EXPECT_EQ(ui_.Messages()[0].buttons, ButtonSet::kYesNo);
   EXPECT_EQ(files_.charges.RecordCount(), 1);
   EXPECT_TRUE(FramesFromPc(0x8B).empty());
   EXPECT_EQ(device_.Charges().Units(2), 5u);
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"0301234"}));
 
-  ui_.QueueAnswers({kResultYes});
+  ui_.QueueAnswers({MessageResult::kYes});
   EXPECT_TRUE(overview_.Clear());
   EXPECT_EQ(files_.charges.RecordCount(), 0);
   ASSERT_EQ(FramesFromPc(0x8B).size(), 1u);
@@ -125,7 +125,7 @@ TEST_F(ChargeOverviewTest, ClearingEmptiesTheListEvenWhenTheDeviceDoesNotAnswer)
   overview_.Open();
   device_.SetFailure(0x0B, sim::SimFailure::kSilent);
   device_.SetFailure(0x8B, sim::SimFailure::kSilent);
-  ui_.SetDefaultAnswer(kResultYes);
+  ui_.SetDefaultAnswer(MessageResult::kYes);
   EXPECT_TRUE(overview_.Clear());
   EXPECT_TRUE(overview_.List().Empty());
   EXPECT_EQ(overview_.Totals().units, "0\n0\n0\n0\n\n0");
@@ -151,8 +151,8 @@ TEST_F(ChargeOverviewTest, ExportAndPrintoutTellWhatWentWrong) {
   OpenLink();
   EXPECT_FALSE(overview_.HasCallsToReport());
   ASSERT_EQ(ui_.Messages().size(), 1u);
-  EXPECT_EQ(ui_.Messages()[0].id, 10006);
-  EXPECT_EQ(ui_.Messages()[0].tone, kToneInformation);
+  EXPECT_EQ(ui_.Messages()[0].id, MessageId::kChargeListEmpty);
+  EXPECT_EQ(ui_.Messages()[0].tone, Tone::kInformation);
 
   files_.Store({Call(0, LocalTime(2024, 3, 1, 9, 0), 4, 30, "0309")});
   ui_.Clear();
@@ -161,7 +161,8 @@ TEST_F(ChargeOverviewTest, ExportAndPrintoutTellWhatWentWrong) {
             ChargeExportResult::kCannotCreate);
   EXPECT_EQ(overview_.Export("/dev/full", {}), ChargeExportResult::kWriteFailed);
   EXPECT_EQ(overview_.Export(files_.dir.File("Importes.txt"), {}), ChargeExportResult::kWritten);
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10502, 10503}));
+  EXPECT_EQ(ui_.MessageIds(),
+            (MessageList{MessageId::kExportFileNotCreated, MessageId::kChargeExportFailed}));
   EXPECT_EQ(test::ReadWholeFile(files_.dir.File("Importes.txt")).rfind("Comienzo\tExt.", 0), 0u);
   EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
 
@@ -169,11 +170,11 @@ TEST_F(ChargeOverviewTest, ExportAndPrintoutTellWhatWentWrong) {
   const ChargeReport report = overview_.BeginPrint();
   EXPECT_EQ(report.calls.size(), 1u);
   ASSERT_FALSE(ui_.ProgressCalls().empty());
-  EXPECT_EQ(ui_.ProgressCalls().back().id, kChargePrintProgress);
+  EXPECT_EQ(ui_.ProgressCalls().back().id, ProgressTextId::kPrintingCharges);
   EXPECT_EQ(ui_.ProgressCalls().back().percent, 50);
   overview_.EndPrint(false);
   EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10504}));
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kChargeListNotPrinted}));
 }
 
 }  // namespace

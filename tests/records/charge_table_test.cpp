@@ -61,7 +61,8 @@ class ChargeTableTest : public ::testing::Test {
  protected:
   test::ScratchDir dir_;
   std::string path_ = dir_.File("LumoCharge.dbf");
-  ChargeTable table_;
+  test::RecordingUi ui_;
+  ChargeTable table_{ui_.Services()};
 
   void OpenWith(const std::vector<ChargeRecord>& calls) {
     ASSERT_TRUE(table_.Open(path_));
@@ -152,13 +153,13 @@ TEST_F(ChargeTableTest, IndexOrderFollowsTheDayAndChronologicalOrderTheTime) {
 TEST_F(ChargeTableTest, EqualTimesComeOutAsTheSelectionProcedurePutsThem) {
   const std::time_t t = LocalTime(2002, 6, 1, 12, 30);
   OpenWith({Call(0, t, 1), Call(1, t, 2), Call(2, t - 3600, 3)});
-  test::RecordingUi ui;
+  ui_.Clear();
   EXPECT_EQ(table_.ChronologicalOrder(), (std::vector<long>{3, 2, 1}));
-  const auto progress = ui.ProgressCalls();
+  const auto progress = ui_.ProgressCalls();
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().id, kProgressClose);
   for (std::size_t i = 0; i + 1 < progress.size(); ++i) {
-    EXPECT_EQ(progress[i].id, ChargeTable::kSortProgressText);
+    EXPECT_EQ(progress[i].id, ProgressTextId::kSortingCharges);
     EXPECT_GE(progress[i].percent, 0);
     EXPECT_LE(progress[i].percent, 100);
   }

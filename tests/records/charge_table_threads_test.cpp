@@ -19,7 +19,7 @@ namespace {
 TEST(ChargeTableThreads, ReportedCallsAndReadersShareTheTableSafely) {
   test::ScratchDir dir;
   test::RecordingUi ui;
-  ChargeTable table;
+  ChargeTable table(ui.Services());
   ASSERT_TRUE(table.Open(dir.File("charges.dbf")));
   constexpr int kCalls = 400;
   std::atomic<bool> done{false};
@@ -65,33 +65,30 @@ TEST(ChargeTableThreads, ReportedCallsAndReadersShareTheTableSafely) {
 // indication thread's appends) is not held up by the thread that waits for
 // the window.
 TEST(ChargeTableThreads, TheSortProgressShowsWithTheLockFree) {
+  // Reads the table on another thread during each progress call; a read kept
+  // waiting stays pending until the order is done.
+  struct Probe : ProgressDisplay {
+    void ShowProgress(ProgressTextId, int) override {
+      ++calls;
+      if (blocked > 0) return;
+      pending.push_back(std::async(std::launch::async, [this] { return table->RecordCount(); }));
+      if (pending.back().wait_for(std::chrono::seconds(2)) != std::future_status::ready) ++blocked;
+    }
+    ChargeTable* table = nullptr;
+    int calls = 0;
+    int blocked = 0;
+    std::vector<std::future<long>> pending;
+  } probe;
   test::ScratchDir dir;
-  ChargeTable table;
+  ChargeTable table(UiServices{nullptr, &probe, nullptr, nullptr});
+  probe.table = &table;
   ASSERT_TRUE(table.Open(dir.File("charges.dbf")));
   for (int i = 0; i < 3; ++i) {
     ChargeRecord record;
     record.startTime = 946684800 + 60 * (3 - i);
     ASSERT_TRUE(table.Append(record));
   }
-  // Reads the table on another thread during each progress call; a read kept
-  // waiting stays pending until the order is done.
-  struct Probe : ProgressDisplay {
-    explicit Probe(ChargeTable& table) : table(table) {}
-    void ShowProgress(int, int) override {
-      ++calls;
-      if (blocked > 0) return;
-      pending.push_back(std::async(std::launch::async, [this] { return table.RecordCount(); }));
-      if (pending.back().wait_for(std::chrono::seconds(2)) != std::future_status::ready) ++blocked;
-    }
-    ChargeTable& table;
-    int calls = 0;
-    int blocked = 0;
-    std::vector<std::future<long>> pending;
-  } probe(table);
-  {
-    ScopedUiServices services(UiServices{nullptr, &probe, nullptr, nullptr});
-    EXPECT_EQ(table.ChronologicalOrder(), (std::vector<long>{3, 2, 1}));
-  }
+  EXPECT_EQ(table.ChronologicalOrder(), (std::vector<long>{3, 2, 1}));
   EXPECT_GT(probe.calls, 2);
   EXPECT_EQ(probe.blocked, 0) << "a progress call came with the table's lock held";
   for (auto& read : probe.pending) EXPECT_EQ(read.get(), 3);

@@ -41,7 +41,7 @@ class ConfigBackupTest : public test::TransferFixture {
 TEST_F(ConfigBackupTest, ReadAllTakesTheThreeGroupsAndTheDevice) {
   Configure("5551", "0301");
   ConfigSnapshot snapshot;
-  ASSERT_TRUE(ConfigBackup(link_, nullptr, kTiming).ReadAll(snapshot));
+  ASSERT_TRUE(ConfigBackup(link_, nullptr, kTiming, services_).ReadAll(snapshot));
   EXPECT_EQ(snapshot.reason, "backup");
   EXPECT_EQ(snapshot.deviceType, "KBQ-V2");
   EXPECT_EQ(snapshot.firmwareVersion, "01.03.36");
@@ -62,13 +62,13 @@ TEST_F(ConfigBackupTest, RestoreBringsBackEveryGroupAndKeepsWhatItReplaces) {
   const sim::SimConfig original = device_.Config();
   const auto originalExchange = device_.ExchangeDiversionEntries();
   ConfigSnapshot snapshot;
-  ASSERT_TRUE(ConfigBackup(link_, nullptr, kTiming).ReadAll(snapshot));
+  ASSERT_TRUE(ConfigBackup(link_, nullptr, kTiming, services_).ReadAll(snapshot));
 
   Configure("7772", "0999");
   device_.ProgramExchangeDiversion(0, "", "0888");
   ConfigSnapshot replaced;
   std::string kept;
-  ASSERT_TRUE(ConfigBackup(link_, &keep_, kTiming).Restore(snapshot, &replaced, &kept));
+  ASSERT_TRUE(ConfigBackup(link_, &keep_, kTiming, services_).Restore(snapshot, &replaced, &kept));
   sim::SimConfig restored = device_.Config();
   restored.speedDials = original.speedDials;  // not part of the configuration groups
   EXPECT_EQ(restored, original);
@@ -87,19 +87,19 @@ TEST_F(ConfigBackupTest, RestoreBringsBackEveryGroupAndKeepsWhatItReplaces) {
 TEST_F(ConfigBackupTest, AnUnchangedExchangeGroupIsNotProgrammedAgain) {
   Configure("5551", "0301");
   ConfigSnapshot snapshot;
-  ASSERT_TRUE(ConfigBackup(link_, nullptr, kTiming).ReadAll(snapshot));
+  ASSERT_TRUE(ConfigBackup(link_, nullptr, kTiming, services_).ReadAll(snapshot));
   ClearTimeline();
-  ASSERT_TRUE(ConfigBackup(link_, &keep_, kTiming).Restore(snapshot));
+  ASSERT_TRUE(ConfigBackup(link_, &keep_, kTiming, services_).Restore(snapshot));
   for (const std::string& entry : Timeline()) EXPECT_NE(entry.substr(0, 2), "88") << entry;
 }
 
 TEST_F(ConfigBackupTest, NothingIsSentWhenTheCurrentConfigurationCannotBeRead) {
   Configure("5551", "0301");
   ConfigSnapshot snapshot;
-  ASSERT_TRUE(ConfigBackup(link_, nullptr, kTiming).ReadAll(snapshot));
+  ASSERT_TRUE(ConfigBackup(link_, nullptr, kTiming, services_).ReadAll(snapshot));
   device_.SetFailure(0x03, SimFailure::kReplyStatus, 2);
   ClearTimeline();
-  EXPECT_FALSE(ConfigBackup(link_, &keep_, kTiming).Restore(snapshot));
+  EXPECT_FALSE(ConfigBackup(link_, &keep_, kTiming, services_).Restore(snapshot));
   for (const std::string& entry : Timeline()) EXPECT_NE(entry[0], '8') << entry;
   EXPECT_TRUE(keep_.List().empty());
 
@@ -107,7 +107,7 @@ TEST_F(ConfigBackupTest, NothingIsSentWhenTheCurrentConfigurationCannotBeRead) {
   device_.ClearFailures();
   test::WriteFile(folder_ / "kept", "a file where the folder should be");
   ClearTimeline();
-  EXPECT_FALSE(ConfigBackup(link_, &keep_, kTiming).Restore(snapshot));
+  EXPECT_FALSE(ConfigBackup(link_, &keep_, kTiming, services_).Restore(snapshot));
   for (const std::string& entry : Timeline()) EXPECT_NE(entry[0], '8') << entry;
 }
 

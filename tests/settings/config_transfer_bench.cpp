@@ -107,7 +107,7 @@ void BM_FullLoadOfTheThreeGroups(benchmark::State& state) {
   device.SetConfig(config);
   lumo::sim::PtySimulator simulator(device);
   links.LinkAlso(3, simulator.SlavePath());
-  lumo::DeviceLink link(3, 19200, 1);
+  lumo::DeviceLink link(3, 19200, 1, lumo::UiServices{});
   link.Serial().Open();
 
   std::vector<double> identify;
@@ -119,7 +119,7 @@ void BM_FullLoadOfTheThreeGroups(benchmark::State& state) {
 
   Pages pages;  // outlives the transfer, which stops the reports when it goes
   lumo::KnownConfiguration known;
-  lumo::ConfigTransfer transfer(link, known, {});
+  lumo::ConfigTransfer transfer(link, known, {}, lumo::UiServices{});
   std::vector<double> loads;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();

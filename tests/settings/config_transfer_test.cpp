@@ -29,7 +29,7 @@ class ConfigTransferTest : public test::TransferFixture {
   test::RecordingPage msnPage_;
   test::RecordingPage diversionPage_;
   test::RecordingExchangePage exchangePage_;
-  ConfigTransfer transfer_{link_, known_, {&snapshots_, &identity_}};
+  ConfigTransfer transfer_{link_, known_, {&snapshots_, &identity_}, services_};
 
   // A configuration of the extension group in the device's own bytes.
   void GiveTheDeviceAnExtensionConfiguration() {
@@ -72,9 +72,12 @@ TEST_F(ConfigTransferTest, ReadsThatFailLeaveTheirPartAtTheDefaultsAndTheOthersS
   device_.SetFailure(0x04, SimFailure::kReplyStatus, 3);  // refused
   device_.SetFailure(0x07, SimFailure::kShortReply, 2);   // too short to read
   EXPECT_FALSE(transfer_.LoadExtensions(msnPage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22089/20", "01", "P22090/40", "02", "02", "02", "P22091/60",
-                                 "03", "P22092/80", "04", "P22093/100", "07", "P-1/100"}));
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10901, 10101, 10900}));
+  EXPECT_EQ(Timeline(), (Strings{P(Id::kLoadingMsns, 20), "01", P(Id::kLoadingExternalLines, 40),
+                                 "02", "02", "02", P(Id::kLoadingCallWaitingSuppression, 60), "03",
+                                 P(Id::kLoadingGroupCall, 80), "04", P(Id::kLoadingClipClir, 100),
+                                 "07", P(kProgressClose, 100)}));
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kNoReply, MessageId::kExtensionBusy,
+                                           MessageId::kTransmissionProblem}));
   ASSERT_EQ(msnPage_.shown.size(), 1u);
   const CSettings& shown = msnPage_.shown[0];
   const CSettings defaults;
@@ -116,8 +119,10 @@ TEST_F(ConfigTransferTest, TransmitExtensionsSendsTheSixCommandsAndTheMsnBlockBy
   out.COLR = {0, 0, 0, 3};
   EXPECT_TRUE(transfer_.TransmitExtensions(msnPage_));
   EXPECT_EQ(Timeline(),
-            (Strings{"P22096/14", "81", "P22097/28", "82", "P22098/42", "83", "P22099/55", "84",
-                     "P22100/68", "87", "P22103/81", "89[1]", "P-1/100"}));
+            (Strings{P(Id::kSendingMsns, 14), "81", P(Id::kSendingExternalLines, 28), "82",
+                     P(Id::kSendingCallWaitingSuppression, 42), "83", P(Id::kSendingGroupCall, 55),
+                     "84", P(Id::kSendingClipClir, 68), "87", P(Id::kStoringPermanently, 81),
+                     "89[1]", P(kProgressClose, 100)}));
   const sim::SimConfig config = device_.PermanentConfig();  // stored permanently
   EXPECT_TRUE(std::equal(config.msns.begin(), config.msns.end(), out.Msns.Bytes().begin()));
   EXPECT_EQ(config.externalLines, (std::array<std::uint8_t, 4>{0, 1, 0, 1}));
@@ -134,9 +139,12 @@ TEST_F(ConfigTransferTest, ARefusedWriteAndAFailingStoreDoNotStopTheSequence) {
   msnPage_.toWrite.RingCircuit = {0, 0, 0, 1};
   EXPECT_FALSE(transfer_.TransmitExtensions(msnPage_));
   EXPECT_EQ(Timeline(),
-            (Strings{"P22096/14", "81", "P22097/28", "82", "P22098/42", "83", "P22099/55", "84",
-                     "P22100/68", "87", "P22103/81", "89[1]", "P-1/100"}));
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10900, 10950}));
+            (Strings{P(Id::kSendingMsns, 14), "81", P(Id::kSendingExternalLines, 28), "82",
+                     P(Id::kSendingCallWaitingSuppression, 42), "83", P(Id::kSendingGroupCall, 55),
+                     "84", P(Id::kSendingClipClir, 68), "87", P(Id::kStoringPermanently, 81),
+                     "89[1]", P(kProgressClose, 100)}));
+  EXPECT_EQ(ui_.MessageIds(),
+            (MessageList{MessageId::kTransmissionProblem, MessageId::kInternalError}));
   EXPECT_EQ(device_.Config().groupCall, (std::array<std::uint8_t, 4>{0, 0, 0, 1}));
   EXPECT_NE(device_.PermanentConfig().groupCall, device_.Config().groupCall);
 }
@@ -144,14 +152,16 @@ TEST_F(ConfigTransferTest, ARefusedWriteAndAFailingStoreDoNotStopTheSequence) {
 TEST_F(ConfigTransferTest, FactoryExtensionsReloadsOnlyWhenTheDeviceTookTheCommand) {
   GiveTheDeviceAnExtensionConfiguration();
   EXPECT_TRUE(transfer_.FactoryExtensions(msnPage_));
-  EXPECT_EQ(Timeline(), Joined({{"P22104/10", "89[2]"}, LoadExtensionsTimeline()}));
+  EXPECT_EQ(Timeline(),
+            Joined({{P(Id::kLoadingFactorySettings, 10), "89[2]"}, LoadExtensionsTimeline()}));
   EXPECT_EQ(msnPage_.shown.at(0).Msns, CMsnTable(4));
   EXPECT_EQ(device_.Config(), sim::SimConfig::Factory());
 
   ClearTimeline();
   device_.SetFailure(0x89, SimFailure::kSilent);
   EXPECT_FALSE(transfer_.FactoryExtensions(msnPage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22104/10", "89[2]", "89[2]", "89[2]", "P-1/100"}));
+  EXPECT_EQ(Timeline(), (Strings{P(Id::kLoadingFactorySettings, 10), "89[2]", "89[2]", "89[2]",
+                                 P(kProgressClose, 100)}));
   EXPECT_EQ(msnPage_.shown.size(), 1u);  // nothing reloaded
 }
 
@@ -161,7 +171,8 @@ TEST_F(ConfigTransferTest, SecondBChannelDiversions) {
   std::memcpy(&config.diversions[1], "0891", 4);
   device_.SetConfig(config);
   EXPECT_TRUE(transfer_.LoadDiversions(diversionPage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22094/60", "06", "P-1/100"}));
+  EXPECT_EQ(Timeline(),
+            (Strings{P(Id::kLoadingSecondBChannelDiversion, 60), "06", P(kProgressClose, 100)}));
   EXPECT_EQ(diversionPage_.shown.at(0).DivertType, (ExtensionValues{2, 255, 255, 255}));
   EXPECT_EQ(diversionPage_.shown.at(0).DivertNumber[0], "0891");
 
@@ -169,7 +180,8 @@ TEST_F(ConfigTransferTest, SecondBChannelDiversions) {
   diversionPage_.toWrite.DivertType = {255, 3, 255, 1};
   diversionPage_.toWrite.DivertNumber = {"", "0301", "", std::string(20, '6')};
   EXPECT_TRUE(transfer_.TransmitDiversions(diversionPage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22101/30", "86", "P22103/70", "89[1]", "P-1/100"}));
+  EXPECT_EQ(Timeline(), (Strings{P(Id::kSendingSecondBChannelDiversion, 30), "86",
+                                 P(Id::kStoringPermanently, 70), "89[1]", P(kProgressClose, 100)}));
   EXPECT_EQ(device_.PermanentConfig().DiversionMode(1), 3);
   // 20 characters fill the field without a terminator, up to the end of the table.
   const sim::SimConfig written = device_.Config();
@@ -178,14 +190,17 @@ TEST_F(ConfigTransferTest, SecondBChannelDiversions) {
 
   ClearTimeline();
   EXPECT_TRUE(transfer_.FactoryDiversions(diversionPage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22104/30", "89[2]", "P22094/60", "06", "P-1/100"}));
+  EXPECT_EQ(Timeline(),
+            (Strings{P(Id::kLoadingFactorySettings, 30), "89[2]",
+                     P(Id::kLoadingSecondBChannelDiversion, 60), "06", P(kProgressClose, 100)}));
   EXPECT_EQ(diversionPage_.shown.back().DivertType, (ExtensionValues{255, 255, 255, 255}));
 
   // A failed read shows nothing and says so.
   ClearTimeline();
   device_.SetFailure(0x06, SimFailure::kReplyStatus, 2);
   EXPECT_FALSE(transfer_.LoadDiversions(diversionPage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22094/60", "06", "P-1/100"}));
+  EXPECT_EQ(Timeline(),
+            (Strings{P(Id::kLoadingSecondBChannelDiversion, 60), "06", P(kProgressClose, 100)}));
   EXPECT_EQ(diversionPage_.shown.size(), 2u);
 }
 
@@ -195,7 +210,8 @@ TEST_F(ConfigTransferTest, LoadExchangeClearsThePageAndTheReportsFollowOnTheIndi
   device_.ProgramExchangeDiversion(0, "456", "0303");
   exchangePage_.rows.rows[0] = {"stale", "1", 1};
   EXPECT_TRUE(transfer_.LoadExchangeDiversions(exchangePage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22105/100", "08", "P-1/100"}));
+  EXPECT_EQ(Timeline(),
+            (Strings{P(Id::kLoadingExchangeDiversions, 100), "08", P(kProgressClose, 100)}));
   EXPECT_EQ(exchangePage_.clears, 1);
   ASSERT_TRUE(WaitUntil([&] { return exchangePage_.Reports() == 3; }));
   ExchangeDiversionRows rows = exchangePage_.Rows();
@@ -218,9 +234,12 @@ TEST_F(ConfigTransferTest, TransmitExchangeProgramsEachEntryThenLoads) {
   rows.rows[3] = {"333", "0303", ExchangeDiversionRows::kNoType};  // none chosen: nothing sent
   EXPECT_TRUE(transfer_.TransmitExchangeDiversions(exchangePage_));
   const Strings timeline = Timeline();
-  EXPECT_EQ(timeline, (Strings{"P22106/10", "P22106/10", "88 0 111>0301", "88 1 111>", "88 2 111>",
-                               "P22106/40", "88 0 222>", "88 1 222>0302", "88 2 222>0302",
-                               "P22106/70", "P-1/100", "P22105/100", "08", "P-1/100"}));
+  EXPECT_EQ(timeline,
+            (Strings{P(Id::kSendingExchangeDiversions, 10), P(Id::kSendingExchangeDiversions, 10),
+                     "88 0 111>0301", "88 1 111>", "88 2 111>",
+                     P(Id::kSendingExchangeDiversions, 40), "88 0 222>", "88 1 222>0302",
+                     "88 2 222>0302", P(Id::kSendingExchangeDiversions, 70), P(kProgressClose, 100),
+                     P(Id::kLoadingExchangeDiversions, 100), "08", P(kProgressClose, 100)}));
   auto gap = [&](std::size_t a, std::size_t b) {
     return std::chrono::duration_cast<Clock::Duration>(TimeOf(b) - TimeOf(a));
   };
@@ -236,46 +255,53 @@ TEST_F(ConfigTransferTest, TransmitExchangeProgramsEachEntryThenLoads) {
   ClearTimeline();
   exchangePage_.toWrite.Clear();
   EXPECT_TRUE(transfer_.TransmitExchangeDiversions(exchangePage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22106/10", "P-1/100"}));
+  EXPECT_EQ(Timeline(), (Strings{P(Id::kSendingExchangeDiversions, 10), P(kProgressClose, 100)}));
 }
 
 TEST_F(ConfigTransferTest, AFailingExchangeStepLowersTheResultButTheLoadStillRuns) {
   exchangePage_.toWrite.rows[0] = {"111", "0301", 1};
   device_.SetFailure(0x88, SimFailure::kReplyStatus, 1);
   EXPECT_FALSE(transfer_.TransmitExchangeDiversions(exchangePage_));
-  EXPECT_EQ(Timeline().back(), "P-1/100");
+  EXPECT_EQ(Timeline().back(), P(kProgressClose, 100));
   EXPECT_EQ(Timeline()[Timeline().size() - 2], "08");
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10103, 10103, 10103}));
+  EXPECT_EQ(ui_.MessageIds(),
+            (MessageList{MessageId::kNoConnectionPossible, MessageId::kNoConnectionPossible,
+                         MessageId::kNoConnectionPossible}));
 }
 
 TEST_F(ConfigTransferTest, FactoryExchangeCancelsEveryDiversion) {
   device_.ProgramExchangeDiversion(0, "", "0301");
   device_.ProgramExchangeDiversion(1, "123", "0302");
   EXPECT_TRUE(transfer_.FactoryExchangeDiversions(exchangePage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22104/80", "88 0 >", "88 1 >", "88 2 >", "P22104/100", "P-1/100",
-                                 "P22105/100", "08", "P-1/100"}));
+  EXPECT_EQ(Timeline(),
+            (Strings{P(Id::kLoadingFactorySettings, 80), "88 0 >", "88 1 >", "88 2 >",
+                     P(Id::kLoadingFactorySettings, 100), P(kProgressClose, 100),
+                     P(Id::kLoadingExchangeDiversions, 100), "08", P(kProgressClose, 100)}));
   EXPECT_TRUE(device_.ExchangeDiversionEntries().empty());
   EXPECT_EQ(exchangePage_.clears, 1);
 }
 
 TEST_F(ConfigTransferTest, FactorySettingsAsksFirstAndNoSendsNothing) {
-  ui_.QueueAnswers({kResultNo});
+  ui_.QueueAnswers({MessageResult::kNo});
   EXPECT_FALSE(transfer_.FactorySettings(msnPage_, diversionPage_, exchangePage_));
-  EXPECT_EQ(ui_.MessageIds(), (std::vector<int>{10052}));
-  EXPECT_EQ(ui_.Messages()[0].buttons, kButtonsYesNo);
-  EXPECT_EQ(ui_.Messages()[0].tone, kToneQuestion);
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kLoadFactorySettings}));
+  EXPECT_EQ(ui_.Messages()[0].buttons, ButtonSet::kYesNo);
+  EXPECT_EQ(ui_.Messages()[0].tone, Tone::kQuestion);
   EXPECT_TRUE(Timeline().empty());
 
   GiveTheDeviceAnExtensionConfiguration();
   device_.ProgramExchangeDiversion(0, "", "0301");
   ClearTimeline();
-  ui_.QueueAnswers({kResultYes});
+  ui_.QueueAnswers({MessageResult::kYes});
   EXPECT_TRUE(transfer_.FactorySettings(msnPage_, diversionPage_, exchangePage_));
-  EXPECT_EQ(Timeline(), Joined({{"P22104/10", "89[2]"},
-                                LoadExtensionsTimeline(),
-                                {"P22104/30", "89[2]", "P22094/60", "06", "P-1/100"},
-                                {"P22104/80", "88 0 >", "88 1 >", "88 2 >", "P22104/100", "P-1/100",
-                                 "P22105/100", "08", "P-1/100"}}));
+  EXPECT_EQ(Timeline(),
+            Joined({{P(Id::kLoadingFactorySettings, 10), "89[2]"},
+                    LoadExtensionsTimeline(),
+                    {P(Id::kLoadingFactorySettings, 30), "89[2]",
+                     P(Id::kLoadingSecondBChannelDiversion, 60), "06", P(kProgressClose, 100)},
+                    {P(Id::kLoadingFactorySettings, 80), "88 0 >", "88 1 >", "88 2 >",
+                     P(Id::kLoadingFactorySettings, 100), P(kProgressClose, 100),
+                     P(Id::kLoadingExchangeDiversions, 100), "08", P(kProgressClose, 100)}}));
   EXPECT_EQ(device_.Config(), sim::SimConfig::Factory());
   EXPECT_TRUE(device_.ExchangeDiversionEntries().empty());
   EXPECT_EQ(msnPage_.shown.size(), 1u);  // each page reloaded its group
@@ -324,7 +350,8 @@ TEST_F(ConfigTransferTest, ASnapshotThatCannotBeKeptIsNotedAndTheTransmitGoesOn)
   ASSERT_TRUE(transfer_.LoadDiversions(diversionPage_));
   ClearTimeline();
   EXPECT_TRUE(transfer_.TransmitDiversions(diversionPage_));
-  EXPECT_EQ(Timeline(), (Strings{"P22101/30", "86", "P22103/70", "89[1]", "P-1/100"}));
+  EXPECT_EQ(Timeline(), (Strings{P(Id::kSendingSecondBChannelDiversion, 30), "86",
+                                 P(Id::kStoringPermanently, 70), "89[1]", P(kProgressClose, 100)}));
   ASSERT_EQ(ui_.StatusLines().size(), 1u);
   EXPECT_NE(ui_.StatusLines()[0].text.find("No se pudo guardar la copia"), std::string::npos);
 }
@@ -352,7 +379,7 @@ TEST_F(LateReportsTest, APageThatWentAndATransferThatWentGetNoReports) {
   test::RecordingExchangePage page;
   {
     KnownConfiguration known;
-    ConfigTransfer shortLived(link_, known, {});
+    ConfigTransfer shortLived(link_, known, {}, services_);
     ASSERT_TRUE(shortLived.LoadExchangeDiversions(page));
   }
   ASSERT_TRUE(device_.WaitIdle(kGenerous));

@@ -63,9 +63,10 @@ class RecordingExchangePage : public ExchangeDiversionView {
 };
 
 // The transfers against the simulated telephone system on a pseudo-terminal.
-// One timeline holds, in their order, the progress calls ("P22089/20",
-// "P-1/100") and the requests the device received ("01", "89[2]" for the
-// factory settings, "88 0 MSN>TARGET" for an exchange diversion step).
+// One timeline holds, in their order, the progress calls (P: "P22089/20" for
+// kLoadingMsns at 20 %, "P-1/100" for the close) and the requests the device
+// received ("01", "89[2]" for the factory settings, "88 0 MSN>TARGET" for an
+// exchange diversion step).
 class TransferFixture : public SimLinkFixture {
  protected:
   explicit TransferFixture(sim::SimOptions options = {}) : SimLinkFixture(std::move(options)) {
@@ -115,10 +116,25 @@ class TransferFixture : public SimLinkFixture {
     ui_.Clear();
   }
 
+  using Id = ProgressTextId;
+
+  // A progress call as the timeline shows it.
+  static std::string P(ProgressTextId id, int percent) {
+    return "P" + std::to_string(static_cast<int>(id)) + "/" + std::to_string(percent);
+  }
   // The load sequences as the timeline shows them.
   static std::vector<std::string> LoadExtensionsTimeline() {
-    return {"P22089/20", "01", "P22090/40",  "02", "P22091/60", "03",
-            "P22092/80", "04", "P22093/100", "07", "P-1/100"};
+    return {P(Id::kLoadingMsns, 20),
+            "01",
+            P(Id::kLoadingExternalLines, 40),
+            "02",
+            P(Id::kLoadingCallWaitingSuppression, 60),
+            "03",
+            P(Id::kLoadingGroupCall, 80),
+            "04",
+            P(Id::kLoadingClipClir, 100),
+            "07",
+            P(kProgressClose, 100)};
   }
   static std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> all;
@@ -129,8 +145,8 @@ class TransferFixture : public SimLinkFixture {
   class TimelineProgress : public ProgressDisplay {
    public:
     explicit TimelineProgress(TransferFixture& fixture) : fixture_(fixture) {}
-    void ShowProgress(int id, int percent) override {
-      fixture_.Note("P" + std::to_string(id) + "/" + std::to_string(percent), GetClock().Now());
+    void ShowProgress(ProgressTextId id, int percent) override {
+      fixture_.Note(P(id, percent), GetClock().Now());
     }
 
    private:
@@ -138,7 +154,8 @@ class TransferFixture : public SimLinkFixture {
   };
 
   TimelineProgress progress_{*this};
-  ScopedUiServices services_{UiServices{&ui_, &progress_, &ui_, &ui_}};
+  // The recorder's messages and status lines with the timeline's progress.
+  const UiServices services_{&ui_, &progress_, &ui_, &ui_};
   KnownConfiguration known_;
 
  private:

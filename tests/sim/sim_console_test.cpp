@@ -32,8 +32,8 @@ class SimConsoleTest : public ::testing::Test {
 };
 
 TEST_F(SimConsoleTest, CommandsDriveTheExtensions) {
-  const std::string done = LoadString(20158) + "\n";
-  const std::string notNow = LoadString(20154) + "\n";
+  const std::string done = LoadString(StringId::kSimDone) + "\n";
+  const std::string notNow = LoadString(StringId::kSimNotNow) + "\n";
   struct Case {
     const char* line;
     const std::string& answer;
@@ -64,9 +64,9 @@ TEST_F(SimConsoleTest, CommandsDriveTheExtensions) {
 TEST_F(SimConsoleTest, BadCommandsAreNamedAndChangeNothing) {
   for (const char* line : {"ring 5 1", "ring 2", "answer x", "endcall 1 x 2 3", "silent maybe"}) {
     SCOPED_TRACE(line);
-    EXPECT_THAT(Run(line), ::testing::StartsWith(LoadString(20153)));
+    EXPECT_THAT(Run(line), ::testing::StartsWith(LoadString(StringId::kSimBadArguments)));
   }
-  EXPECT_THAT(Run("dance 1"), ::testing::StartsWith(LoadString(20152)));
+  EXPECT_THAT(Run("dance 1"), ::testing::StartsWith(LoadString(StringId::kSimUnknownCommand)));
   EXPECT_EQ(Run(""), "");
   for (int e = 0; e < 4; ++e) EXPECT_EQ(device_.ExtensionPhase(e), Phase::kIdle);
 }
@@ -78,8 +78,9 @@ TEST_F(SimConsoleTest, SilenceStatusAndQuit) {
   EXPECT_TRUE(pc_.Request(0x09));
   Run("ring 1 123");
   std::string status = Run("status");
-  EXPECT_THAT(status, ::testing::HasSubstr(LoadString(20163) + " (0,0,1) 123"));
-  EXPECT_THAT(status, ::testing::HasSubstr(LoadString(20169) + " 2"));
+  EXPECT_THAT(status,
+              ::testing::HasSubstr(LoadString(StringId::kSimPhaseRinging) + " (0,0,1) 123"));
+  EXPECT_THAT(status, ::testing::HasSubstr(LoadString(StringId::kSimRequests) + " 2"));
   EXPECT_FALSE(console_.Execute("quit"));
 }
 
@@ -91,7 +92,7 @@ TEST_F(SimConsoleTest, StatusShowsTheConfigurationAndWhetherItIsStored) {
                           "activado; CLIP activado; CLIR desactivado; COLP desactivado; COLR "
                           "desactivado; desvío por el segundo canal B: 255 -\n"));
   EXPECT_THAT(status, ::testing::HasSubstr("Desvíos en la central: ninguno\n"));
-  EXPECT_THAT(status, ::testing::HasSubstr(LoadString(20188)));
+  EXPECT_THAT(status, ::testing::HasSubstr(LoadString(StringId::kSimStored)));
 
   SimConfig config = device_.Config();
   config.SetMsn(2, 0, "123#");
@@ -109,7 +110,7 @@ TEST_F(SimConsoleTest, StatusShowsTheConfigurationAndWhetherItIsStored) {
                                            "COLR activado; desvío por el segundo canal B: 1 7\n"));
   EXPECT_THAT(status, ::testing::HasSubstr("Desvíos en la central: todos los MSNs incondicional "
                                            "0301; 123 si ocupado 0302\n"));
-  EXPECT_THAT(status, ::testing::HasSubstr(LoadString(20189)));
+  EXPECT_THAT(status, ::testing::HasSubstr(LoadString(StringId::kSimNotStored)));
 }
 
 }  // namespace

@@ -370,7 +370,9 @@ TEST_F(SimDeviceTest, UnacknowledgedMessageIsResentThenTheNextFollows) {
   auto a1 = pc_->Next();
   ASSERT_TRUE(a1);
   EXPECT_EQ(a1->code, kStatusTextMessage);
-  EXPECT_EQ(TextIds(a1->data), (std::array<int, 4>{0, kIncomingExternalCall, 0, 0}));
+  EXPECT_EQ(
+      TextIds(a1->data),
+      (std::array<int, 4>{0, StatusTextCode(StringId::kDeviceStatusIncomingExternalCall), 0, 0}));
   pc_->Ack(kStatusTextMessage);
   EXPECT_TRUE(pc_->QuietFor(3000ms));
   EXPECT_EQ(device_->FramesSent(kExtensionStateMessage), 3);
@@ -457,13 +459,16 @@ TEST_F(SimDeviceTest, DialFromThePcLiftsDialsConnectsAndHangUpCharges) {
   ASSERT_TRUE(dialling);
   EXPECT_EQ(StateOf(dialling->data, 0), (ExtState{0, 1, 0, "55"}));
   EXPECT_GE(dialling->at - sent, options_.liftDelay);
-  EXPECT_EQ(NextTexts(), (std::array<int, 4>{kDialling, 0, 0, 0}));
+  EXPECT_EQ(NextTexts(),
+            (std::array<int, 4>{StatusTextCode(StringId::kDeviceStatusDialling), 0, 0, 0}));
   EXPECT_EQ(StateOf(NextState(), 0), (ExtState{0, 1, 1, "55"}));
-  EXPECT_EQ(NextTexts(), (std::array<int, 4>{kConnected, 0, 0, 0}));
+  EXPECT_EQ(NextTexts(),
+            (std::array<int, 4>{StatusTextCode(StringId::kDeviceStatusConnected), 0, 0, 0}));
 
   EXPECT_EQ(StatusOf(0x80, {0}), 0);  // hang up
   EXPECT_EQ(StateOf(NextState(), 0), (ExtState{0, 0, 0, ""}));
-  EXPECT_EQ(NextTexts(), (std::array<int, 4>{kCallEnded, 0, 0, 0}));
+  EXPECT_EQ(NextTexts(),
+            (std::array<int, 4>{StatusTextCode(StringId::kDeviceStatusCallEnded), 0, 0, 0}));
   auto charge = pc_->NextWith(kChargeRecordMessage);
   ASSERT_TRUE(charge);
   ASSERT_EQ(charge->data.size(), 32u);
@@ -497,7 +502,9 @@ TEST_F(SimDeviceTest, InternalCallRingsTheOtherExtensionAndIsFree) {
   Bytes ringing = NextState();
   EXPECT_EQ(StateOf(ringing, 0), (ExtState{0, 1, 0, "2"}));
   EXPECT_EQ(StateOf(ringing, 1), (ExtState{0, 0, 1, "#1"}));
-  EXPECT_EQ(NextTexts(), (std::array<int, 4>{kDialling, kIncomingInternalCall, 0, 0}));
+  EXPECT_EQ(NextTexts(), (std::array<int, 4>{
+                             StatusTextCode(StringId::kDeviceStatusDialling),
+                             StatusTextCode(StringId::kDeviceStatusIncomingInternalCall), 0, 0}));
   ASSERT_TRUE(device_->Answer(1));
   Bytes talking = NextState();
   EXPECT_EQ(StateOf(talking, 0), (ExtState{0, 1, 1, "#2"}));
@@ -521,7 +528,9 @@ TEST_F(SimDeviceTest, GroupCallRingsEveryOtherMember) {
   EXPECT_EQ(StateOf(ringing, 2).s3, 0);
   EXPECT_EQ(StateOf(ringing, 3).s3, 1);
   EXPECT_EQ(NextTexts(),
-            (std::array<int, 4>{kDialling, kIncomingGroupCall, 0, kIncomingGroupCall}));
+            (std::array<int, 4>{StatusTextCode(StringId::kDeviceStatusDialling),
+                                StatusTextCode(StringId::kDeviceStatusIncomingGroupCall), 0,
+                                StatusTextCode(StringId::kDeviceStatusIncomingGroupCall)}));
   ASSERT_TRUE(device_->Answer(3));
   Bytes talking = NextState();
   EXPECT_EQ(StateOf(talking, 1), (ExtState{0, 0, 0, ""}));  // stops ringing
@@ -532,14 +541,16 @@ TEST_F(SimDeviceTest, IncomingCallIsAnsweredAndEndedWithItsChargeRecord) {
   Start();
   ASSERT_TRUE(device_->RingExtension(2, "0301234"));
   EXPECT_EQ(StateOf(NextState(), 2), (ExtState{0, 0, 1, "0301234"}));
-  EXPECT_EQ(NextTexts(), (std::array<int, 4>{0, 0, kIncomingExternalCall, 0}));
+  EXPECT_EQ(
+      NextTexts(),
+      (std::array<int, 4>{0, 0, StatusTextCode(StringId::kDeviceStatusIncomingExternalCall), 0}));
   EXPECT_FALSE(device_->RingExtension(2, "999"));  // already ringing
   ASSERT_TRUE(device_->Answer(2));
   EXPECT_EQ(StateOf(NextState(), 2), (ExtState{0, 1, 0, "0301234"}));
-  EXPECT_EQ(NextTexts()[2], kConnected);
+  EXPECT_EQ(NextTexts()[2], StatusTextCode(StringId::kDeviceStatusConnected));
   ASSERT_TRUE(device_->EndCall(2, 4, 95, "0301234"));
   EXPECT_EQ(StateOf(NextState(), 2), (ExtState{0, 0, 0, ""}));
-  EXPECT_EQ(NextTexts()[2], kCallEnded);
+  EXPECT_EQ(NextTexts()[2], StatusTextCode(StringId::kDeviceStatusCallEnded));
   auto charge = pc_->NextWith(kChargeRecordMessage);
   ASSERT_TRUE(charge);
   const Bytes& r = charge->data;
@@ -569,15 +580,16 @@ TEST_F(SimDeviceTest, CallWaitingAndUnpluggingAreReported) {
   ASSERT_EQ(a2->data.size(), 92u);
   EXPECT_THAT(Bytes(a2->data.begin(), a2->data.begin() + 4), ElementsAre(1, 0, 0, 0));
   EXPECT_EQ(GetText(&a2->data[4], 20), "777");
-  EXPECT_EQ(NextTexts(), (std::array<int, 4>{kCallWaitingText, 0, 0, 0}));
+  EXPECT_EQ(NextTexts(),
+            (std::array<int, 4>{StatusTextCode(StringId::kDeviceStatusCallWaiting), 0, 0, 0}));
 
   ASSERT_TRUE(device_->SetPresent(3, false));
   EXPECT_EQ(StateOf(NextState(), 3), (ExtState{2, 0, 0, ""}));
-  EXPECT_EQ(NextTexts()[3], kExtensionUnplugged);
+  EXPECT_EQ(NextTexts()[3], StatusTextCode(StringId::kDeviceStatusExtensionUnplugged));
   EXPECT_FALSE(device_->RingExtension(3, "1"));
   ASSERT_TRUE(device_->SetPresent(3, true));
   EXPECT_EQ(StateOf(NextState(), 3), (ExtState{0, 0, 0, ""}));
-  EXPECT_EQ(NextTexts()[3], kExtensionPlugged);
+  EXPECT_EQ(NextTexts()[3], StatusTextCode(StringId::kDeviceStatusExtensionPlugged));
 }
 
 TEST_F(SimDeviceTest, LongFormsCarry32CharacterNames) {

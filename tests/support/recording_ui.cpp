@@ -2,41 +2,37 @@
 
 namespace lumo::test {
 
-RecordingUi::RecordingUi() {
-  scope_ = new ScopedUiServices(UiServices{this, this, this, this});
-}
-
-RecordingUi::~RecordingUi() { delete scope_; }
-
-void RecordingUi::QueueAnswers(std::vector<int> answers) {
+void RecordingUi::QueueAnswers(std::vector<MessageResult> answers) {
   std::lock_guard lock(mutex_);
   answers_.insert(answers_.end(), answers.begin(), answers.end());
 }
 
-void RecordingUi::SetDefaultAnswer(int answer) {
+void RecordingUi::SetDefaultAnswer(MessageResult answer) {
   std::lock_guard lock(mutex_);
   defaultAnswer_ = answer;
 }
 
-int RecordingUi::ShowMessage(int id, int tone, int buttons) {
+MessageResult RecordingUi::Answer() {
+  if (answers_.empty()) return defaultAnswer_;
+  MessageResult answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+MessageResult RecordingUi::ShowMessage(MessageId id, Tone tone, ButtonSet buttons) {
   std::lock_guard lock(mutex_);
   messages_.push_back({id, tone, buttons, {}});
-  if (answers_.empty()) return defaultAnswer_;
-  int answer = answers_.front();
-  answers_.pop_front();
-  return answer;
+  return Answer();
 }
 
-int RecordingUi::ShowMessageText(const std::string& text, const std::string&, int tone, int buttons) {
+MessageResult RecordingUi::ShowMessageText(const std::string& text, const std::string&, Tone tone,
+                                           ButtonSet buttons) {
   std::lock_guard lock(mutex_);
-  messages_.push_back({-1, tone, buttons, text});
-  if (answers_.empty()) return defaultAnswer_;
-  int answer = answers_.front();
-  answers_.pop_front();
-  return answer;
+  messages_.push_back({std::nullopt, tone, buttons, text});
+  return Answer();
 }
 
-void RecordingUi::ShowProgress(int id, int percent) {
+void RecordingUi::ShowProgress(ProgressTextId id, int percent) {
   std::lock_guard lock(mutex_);
   progress_.push_back({id, percent});
 }
@@ -46,7 +42,8 @@ void RecordingUi::AddEntry(const std::string& text, int extension, int) {
   statusLines_.push_back({text, extension});
 }
 
-void RecordingUi::PostWindowMessage(int message, int extension, std::optional<std::string> text) {
+void RecordingUi::PostWindowMessage(WindowMessage message, int extension,
+                                    std::optional<std::string> text) {
   std::lock_guard lock(mutex_);
   posted_.push_back({message, extension, std::move(text)});
 }
@@ -56,9 +53,9 @@ std::vector<RecordingUi::Message> RecordingUi::Messages() const {
   return messages_;
 }
 
-std::vector<int> RecordingUi::MessageIds() const {
+MessageList RecordingUi::MessageIds() const {
   std::lock_guard lock(mutex_);
-  std::vector<int> ids;
+  MessageList ids;
   for (const auto& m : messages_) ids.push_back(m.id);
   return ids;
 }

@@ -6,25 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_services.h"
+#include "tests/support/id_printers.h"
+#include "ui_port/ui_services.h"
 
 namespace lumo::test {
 
-// Records every call the core makes to the user interface, answers messages
-// from a queue of prepared results, and installs itself while it lives.
+// Records every call an object makes to the user interface and answers
+// messages from a queue of prepared results. Services() is what the objects
+// under test are given.
 class RecordingUi : public MessageDisplay,
                     public ProgressDisplay,
                     public StatusReportSink,
                     public WindowEvents {
  public:
   struct Message {
-    int id;  // -1 for ShowMessageText
-    int tone;
-    int buttons;
+    std::optional<MessageId> id;  // none for ShowMessageText
+    Tone tone;
+    ButtonSet buttons;
     std::string text;
   };
   struct Progress {
-    int id;
+    ProgressTextId id;
     int percent;
   };
   struct StatusLine {
@@ -32,27 +34,27 @@ class RecordingUi : public MessageDisplay,
     int extension;
   };
   struct Posted {
-    int message;
+    WindowMessage message;
     int extension;
     std::optional<std::string> text;
   };
 
-  RecordingUi();
-  ~RecordingUi() override;
+  UiServices Services() { return UiServices{this, this, this, this}; }
 
   // Results returned by the next messages, in order; then defaultAnswer.
-  void QueueAnswers(std::vector<int> answers);
-  void SetDefaultAnswer(int answer);
+  void QueueAnswers(std::vector<MessageResult> answers);
+  void SetDefaultAnswer(MessageResult answer);
 
-  int ShowMessage(int id, int tone, int buttons) override;
-  int ShowMessageText(const std::string& text, const std::string& explanation, int tone,
-                      int buttons) override;
-  void ShowProgress(int id, int percent) override;
+  MessageResult ShowMessage(MessageId id, Tone tone, ButtonSet buttons) override;
+  MessageResult ShowMessageText(const std::string& text, const std::string& explanation, Tone tone,
+                                ButtonSet buttons) override;
+  void ShowProgress(ProgressTextId id, int percent) override;
   void AddEntry(const std::string& text, int extension, int unused) override;
-  void PostWindowMessage(int message, int extension, std::optional<std::string> text) override;
+  void PostWindowMessage(WindowMessage message, int extension,
+                         std::optional<std::string> text) override;
 
   std::vector<Message> Messages() const;
-  std::vector<int> MessageIds() const;
+  lumo::MessageList MessageIds() const;
   std::vector<Progress> ProgressCalls() const;
   std::vector<StatusLine> StatusLines() const;
   std::vector<Posted> PostedMessages() const;
@@ -60,13 +62,14 @@ class RecordingUi : public MessageDisplay,
 
  private:
   mutable std::mutex mutex_;
-  std::deque<int> answers_;
-  int defaultAnswer_ = kResultCancel;
+  MessageResult Answer();
+
+  std::deque<MessageResult> answers_;
+  MessageResult defaultAnswer_ = MessageResult::kCancel;
   std::vector<Message> messages_;
   std::vector<Progress> progress_;
   std::vector<StatusLine> statusLines_;
   std::vector<Posted> posted_;
-  ScopedUiServices* scope_ = nullptr;
 };
 
 }  // namespace lumo::test

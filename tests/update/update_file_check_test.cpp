@@ -20,10 +20,11 @@ class UpdateFileCheckTest : public test::UpdateFileFolder {
  protected:
   std::unique_ptr<CUpdateFile> Check(const std::string& path, const ConnectedDevice& device) {
     status_.clear();
-    return CheckUpdateFile(path, device,
-                           [this](const std::string& text) { status_.push_back(text); });
+    return CheckUpdateFile(
+        path, device, [this](const std::string& text) { status_.push_back(text); }, ui_.Services());
   }
 
+  test::RecordingUi ui_;
   std::vector<std::string> status_;
 };
 
@@ -35,32 +36,48 @@ struct EvaluationCase {
 };
 
 TEST_F(UpdateFileCheckTest, EvaluationTexts) {
-  const auto text = [](int id) { return LoadString(id); };
+  const auto text = [](StringId id) { return LoadString(id); };
   const EvaluationCase cases[] = {
-      {"no file", "", {"KBQ-V2", "01.03.36"}, text(22061)},
+      {"no file", "", {"KBQ-V2", "01.03.36"}, text(StringId::kUpdateNoInformation)},
       {"USB, newer",
        Header("KBQ-USB", "010400") + kBody,
        {"KBQ-USB", "01.03.36"},
-       text(22222) + "01.04.00." + text(22064)},
+       text(StringId::kUpdateFileVersionUsb) + "01.04.00." + text(StringId::kUpdateRecommended)},
       {"PC, equal",
        Header("KBQ-V2", "010336"),
        {"KBQ-V2", "01.03.36"},
-       text(22223) + "01.03.36." + text(22065)},
+       text(StringId::kUpdateFileVersionPc) + "01.03.36." + text(StringId::kUpdateNotRecommended)},
       {"PC, older",
        Header("KBQ-V2", "0102"),
        {"KBQ-V2", "01.03.36"},
-       text(22223) + "01.02." + text(22065)},
+       text(StringId::kUpdateFileVersionPc) + "01.02." + text(StringId::kUpdateNotRecommended)},
       {"other type",
        Header("KBQ-X", "0200"),
        {"KBQ-X", "01.03.36"},
-       text(22063) + "02.00." + text(22064)},
-      {"wrong type for USB", Header("KBQ-V2", "0200"), {"KBQ-USB", "01.03.36"}, text(22224)},
-      {"wrong type for PC", Header("KBQ-USB", "0200"), {"KBQ-V2", "01.03.36"}, text(22225)},
-      {"wrong type for another", Header("KBQ-V2", "0200"), {"PTT_NL", "01.03.36"}, text(22062)},
-      {"no header", "garbage without semicolon", {"KBQ-V2", "01.03.36"}, text(22225)},
+       text(StringId::kUpdateFileVersion) + "02.00." + text(StringId::kUpdateRecommended)},
+      {"wrong type for USB",
+       Header("KBQ-V2", "0200"),
+       {"KBQ-USB", "01.03.36"},
+       text(StringId::kUpdateNotValidUsb)},
+      {"wrong type for PC",
+       Header("KBQ-USB", "0200"),
+       {"KBQ-V2", "01.03.36"},
+       text(StringId::kUpdateNotValidPc)},
+      {"wrong type for another",
+       Header("KBQ-V2", "0200"),
+       {"PTT_NL", "01.03.36"},
+       text(StringId::kUpdateNotValid)},
+      {"no header",
+       "garbage without semicolon",
+       {"KBQ-V2", "01.03.36"},
+       text(StringId::kUpdateNotValidPc)},
   };
-  for (int id : {22061, 22062, 22063, 22064, 22065, 22222, 22223, 22224, 22225}) {
-    ASSERT_FALSE(text(id).empty()) << id;
+  for (StringId id :
+       {StringId::kUpdateNoInformation, StringId::kUpdateNotValid, StringId::kUpdateFileVersion,
+        StringId::kUpdateRecommended, StringId::kUpdateNotRecommended,
+        StringId::kUpdateFileVersionUsb, StringId::kUpdateFileVersionPc,
+        StringId::kUpdateNotValidUsb, StringId::kUpdateNotValidPc}) {
+    ASSERT_FALSE(text(id).empty()) << ToInt(id);
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,78 +87,81 @@ TEST_F(UpdateFileCheckTest, EvaluationTexts) {
 }
 
 TEST_F(UpdateFileCheckTest, MissingFile) {
-  test::RecordingUi ui;
+  ui_.Clear();
   EXPECT_EQ(Check(PathOf("missing.dat"), {"KBQ-V2", "01.03.36"}), nullptr);
-  EXPECT_EQ(status_, (std::vector<std::string>{LoadString(22066), LoadString(22061)}));
-  ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_EQ(ui.Messages()[0].id, 10400);
-  EXPECT_EQ(ui.Messages()[0].tone, kToneWarning);
-  EXPECT_EQ(ui.Messages()[0].buttons, kButtonsOk);
+  EXPECT_EQ(status_, (std::vector<std::string>{LoadString(StringId::kUpdateChecking),
+                                               LoadString(StringId::kUpdateNoInformation)}));
+  ASSERT_EQ(ui_.Messages().size(), 1u);
+  EXPECT_EQ(ui_.Messages()[0].id, MessageId::kUpdateFileNotFound);
+  EXPECT_EQ(ui_.Messages()[0].tone, Tone::kWarning);
+  EXPECT_EQ(ui_.Messages()[0].buttons, ButtonSet::kOk);
 }
 
 TEST_F(UpdateFileCheckTest, IncompatibleType) {
-  test::RecordingUi ui;
+  ui_.Clear();
   EXPECT_EQ(Check(Write("t.dat", Header("KBQ-V2", "0200") + kBody), {"KBQ-USB", "01.03.36"}),
             nullptr);
-  EXPECT_EQ(status_.back(), LoadString(22224));
-  ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_EQ(ui.Messages()[0].id, 10406);
-  EXPECT_EQ(ui.Messages()[0].tone, kToneWarning);
+  EXPECT_EQ(status_.back(), LoadString(StringId::kUpdateNotValidUsb));
+  ASSERT_EQ(ui_.Messages().size(), 1u);
+  EXPECT_EQ(ui_.Messages()[0].id, MessageId::kIncompatibleFile);
+  EXPECT_EQ(ui_.Messages()[0].tone, Tone::kWarning);
 }
 
 TEST_F(UpdateFileCheckTest, VersionNotNewerAsksFirst) {
   const std::string path = Write("o.dat", Header("KBQ-V2", "010336") + kBody);
   {
-    test::RecordingUi ui;
-    ui.QueueAnswers({kResultCancel});
+    ui_.Clear();
+    ui_.QueueAnswers({MessageResult::kCancel});
     EXPECT_EQ(Check(path, {"KBQ-V2", "01.03.36"}), nullptr);
-    EXPECT_EQ(status_.back(), LoadString(22075));
-    ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0].id, 10054);
-    EXPECT_EQ(ui.Messages()[0].tone, kToneQuestion);
-    EXPECT_EQ(ui.Messages()[0].buttons, kButtonsOkCancel);
+    EXPECT_EQ(status_.back(), LoadString(StringId::kUpdateCancelled));
+    ASSERT_EQ(ui_.Messages().size(), 1u);
+    EXPECT_EQ(ui_.Messages()[0].id, MessageId::kVersionNotNewer);
+    EXPECT_EQ(ui_.Messages()[0].tone, Tone::kQuestion);
+    EXPECT_EQ(ui_.Messages()[0].buttons, ButtonSet::kOkCancel);
   }
   {
-    test::RecordingUi ui;
-    ui.QueueAnswers({kResultOk});
+    ui_.Clear();
+    ui_.QueueAnswers({MessageResult::kOk});
     auto file = Check(path, {"KBQ-V2", "01.03.36"});
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->BlockCount(), 2);
-    EXPECT_EQ(ui.MessageIds(), std::vector<int>{10054});
+    EXPECT_EQ(ui_.MessageIds(), MessageList{MessageId::kVersionNotNewer});
   }
 }
 
 TEST_F(UpdateFileCheckTest, DamagedBlocks) {
-  test::RecordingUi ui;
+  ui_.Clear();
   const std::string path = Write("d.dat", Header("KBQ-V2", "0200") + ":0300300002337A1F;block");
   EXPECT_EQ(Check(path, {"KBQ-V2", "01.03.36"}), nullptr);
-  EXPECT_EQ(status_.back(), LoadString(22225));
-  ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_EQ(ui.Messages()[0].id, 10401);
-  EXPECT_EQ(ui.Messages()[0].tone, kToneError);
+  EXPECT_EQ(status_.back(), LoadString(StringId::kUpdateNotValidPc));
+  ASSERT_EQ(ui_.Messages().size(), 1u);
+  EXPECT_EQ(ui_.Messages()[0].id, MessageId::kUpdateFileDamaged);
+  EXPECT_EQ(ui_.Messages()[0].tone, Tone::kError);
 }
 
 TEST_F(UpdateFileCheckTest, NewerFileIsHandedOverLoaded) {
-  test::RecordingUi ui;
+  ui_.Clear();
   auto file = Check(Write("n.dat", Header("KBQ-USB", "010400") + kBody), {"KBQ-USB", "01.03.36"});
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->IsOpen());
   EXPECT_EQ(file->BlockCount(), 2);
   EXPECT_EQ(file->TotalLength(), 14u);
-  EXPECT_TRUE(ui.Messages().empty());
-  EXPECT_EQ(status_, std::vector<std::string>{LoadString(22066)});
+  EXPECT_TRUE(ui_.Messages().empty());
+  EXPECT_EQ(status_, std::vector<std::string>{LoadString(StringId::kUpdateChecking)});
 }
 
 TEST(UpdateTexts, ExplanationsOfTheCheckMessages) {
-  for (int id : {10054, 10400, 10401, 10406}) {
-    EXPECT_FALSE(LoadString(id).empty()) << id;
-    EXPECT_FALSE(LoadString(id + 1000).empty()) << id + 1000;
+  for (MessageId id : {MessageId::kVersionNotNewer, MessageId::kUpdateFileNotFound,
+                       MessageId::kUpdateFileDamaged, MessageId::kIncompatibleFile}) {
+    EXPECT_FALSE(LoadString(id).empty()) << ToInt(id);
+    EXPECT_FALSE(LoadExplanation(id).empty()) << ToInt(id);
   }
   // The update page's texts are the fixed ones, whatever else the table holds.
-  EXPECT_EQ(LoadString(11400),
+  EXPECT_EQ(LoadExplanation(MessageId::kUpdateFileNotFound),
             "Compruebe si existe el archivo de actualización indicado. En caso contrario, deberá "
             "primero descargarlo del servidor.");
-  EXPECT_EQ(LoadString(22063), "Este es un archivo de actualización.\nversión Veltro Lumo: ");
+  EXPECT_EQ(LoadString(StringId::kUpdateFileVersion),
+            "Este es un archivo de actualización.\nversión Veltro Lumo: ");
 }
 
 }  // namespace

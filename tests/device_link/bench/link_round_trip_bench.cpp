@@ -44,7 +44,7 @@ void BM_IdentifyRoundTrip(benchmark::State& state) {
   lumo::sim::SimDevice device;
   lumo::sim::PtySimulator simulator(device);
   links.LinkAlso(3, simulator.SlavePath());
-  lumo::DeviceLink link(3, 19200, 1);
+  lumo::DeviceLink link(3, 19200, 1, lumo::UiServices{});
   link.Serial().Open();
   std::vector<double> samples;
   for (auto _ : state) {
@@ -115,7 +115,7 @@ void BM_PacedUpdateStream(benchmark::State& state) {
   lumo::sim::SimDevice device;
   lumo::sim::PtySimulator simulator(device, /*paceAtLineRate=*/true);
   links.LinkAlso(3, simulator.SlavePath());
-  lumo::DeviceLink link(3, 19200, 1);
+  lumo::DeviceLink link(3, 19200, 1, lumo::UiServices{});
   link.Serial().Open();
   std::vector<std::uint8_t> block(24);
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 37);
