@@ -299,9 +299,13 @@ TEST_F(SimDeviceTest, ForeignRepliesComeUntilTheNextRequest) {
   pc_->Send(0x09);
   ASSERT_TRUE(pc_->NextWith(0xC9));
   ASSERT_TRUE(pc_->NextWith(0xC9));
-  EXPECT_EQ(StatusOf(0x02), 0);
-  int after = 0;  // one may have been on its way
-  while (pc_->NextWith(0xC9, 300ms)) ++after;
+  auto reply = pc_->Request(0x02);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->data.at(0), 0);
+  // Replies that came before the answer to the next request were sent before
+  // it, however late the test read them; behind it one may have been on its way.
+  int after = 0;
+  while (auto foreign = pc_->NextWith(0xC9, 300ms)) after += foreign->at > reply->at ? 1 : 0;
   EXPECT_LE(after, 1);
   EXPECT_EQ(device_->FramesSent(0x49), 0);
 }
