@@ -18,9 +18,9 @@
 #include "platform/clock.h"
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
-#include "tests/capi/sim_controller_library.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/sim_controller_library.h"
 
 namespace lumo {
 namespace {

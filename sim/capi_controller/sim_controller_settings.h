@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace lumo {
+namespace lumo::sim {
 
 // The switchable behaviour of the simulated ISDN controller. Tests set the
 // values by name through lumo_capi_sim_set (see sim_control_api.h); the
@@ -23,4 +23,4 @@ struct SimControllerSettings {
   bool Parse(const std::string& text);
 };
 
-}  // namespace lumo
+}  // namespace lumo::sim

@@ -1,4 +1,4 @@
-#include "tests/capi/sim_controller_library.h"
+#include "tests/support/sim_controller_library.h"
 
 #include <dlfcn.h>
 

@@ -1,9 +1,9 @@
-#include "capi/sim_controller/sim_controller_settings.h"
+#include "sim/capi_controller/sim_controller_settings.h"
 
 #include <charconv>
 #include <sstream>
 
-namespace lumo {
+namespace lumo::sim {
 
 namespace {
 struct Named {
@@ -55,4 +55,4 @@ bool SimControllerSettings::Parse(const std::string& text) {
   return understood;
 }
 
-}  // namespace lumo
+}  // namespace lumo::sim

@@ -10,17 +10,15 @@
 #include <vector>
 
 #include "capi/capi_message.h"
-#include "capi/sim_controller/sim_controller_settings.h"
 #include "device_link/frame_codec.h"
 #include "platform/clock.h"
+#include "sim/capi_controller/sim_controller_settings.h"
 
 struct timeval;
 
 namespace lumo::sim {
-class SimDevice;
-}
 
-namespace lumo {
+class SimDevice;
 
 // The maker's ISDN controller as this program sees it through CAPI 2.0, with
 // the simulated telephone system behind it. One controller (number 1). It
@@ -153,4 +151,4 @@ class SimController {
   std::unique_ptr<sim::SimDevice> device_;
 };
 
-}  // namespace lumo
+}  // namespace lumo::sim

@@ -1,4 +1,4 @@
-#include "capi/sim_controller/sim_controller.h"
+#include "sim/capi_controller/sim_controller.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,7 +14,7 @@
 #include "capi/required_manufacturer.h"
 #include "sim/sim_device.h"
 
-namespace lumo {
+namespace lumo::sim {
 
 namespace {
 constexpr const char* kSettingsVariable = "LUMO_CAPI_SIM";
@@ -506,4 +506,4 @@ sim::SimDevice& SimController::Device() {
   return *device_;
 }
 
-}  // namespace lumo
+}  // namespace lumo::sim

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "capi/sim_controller/sim_control_api.h"
-#include "capi/sim_controller/sim_controller.h"
 #include "platform/clock.h"
+#include "sim/capi_controller/sim_control_api.h"
+#include "sim/capi_controller/sim_controller.h"
 #include "sim/sim_device.h"
 
-using lumo::SimController;
+using lumo::sim::SimController;
 
 namespace {
 SimController& Controller() {
