@@ -5,12 +5,11 @@
 // the table changed.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "addressbook/address_table.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo {
 namespace {
@@ -20,10 +19,7 @@ constexpr int kAddresses = 10000;
 class AddressBook {
  public:
   AddressBook() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lumo_address_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    table_.Open((dir_ / "Lumoadr.dbf").string());
+    table_.Open(dir_ / "Lumoadr.dbf");
     for (int i = 0; i < kAddresses; ++i) {
       AddressRecord r;
       r[AddressRecord::kDesignation] = "Dirección " + std::to_string(i);
@@ -35,14 +31,11 @@ class AddressBook {
     }
     table_.SetAreaCode("030");
   }
-  ~AddressBook() {
-    table_.Close();
-    std::filesystem::remove_all(dir_);
-  }
+  ~AddressBook() { table_.Close(); }
   AddressTable& Table() { return table_; }
 
  private:
-  std::filesystem::path dir_;
+  test::TempFolder dir_;
   AddressTable table_;
 };
 
@@ -100,8 +93,12 @@ void RenameAndLookUp(benchmark::State& state, bool timeWrite) {
   }
   table.Write(1, first);
 }
-void BM_FindNumberAfterARename(benchmark::State& state) { RenameAndLookUp(state, false); }
-void BM_RenameAndFindNumber(benchmark::State& state) { RenameAndLookUp(state, true); }
+void BM_FindNumberAfterARename(benchmark::State& state) {
+  RenameAndLookUp(state, false);
+}
+void BM_RenameAndFindNumber(benchmark::State& state) {
+  RenameAndLookUp(state, true);
+}
 void BM_FindNumberAfterADeleteMark(benchmark::State& state) {
   AddressTable& table = Book().Table();
   bool deleted = false;

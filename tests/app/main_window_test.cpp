@@ -39,6 +39,7 @@
 #include "sim/sim_device.h"
 #include "tests/app/qt_test_environment.h"
 #include "tests/support/pty_link.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo {
 namespace {
@@ -51,9 +52,6 @@ class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest()
       : clock_(10), scope_(clock_), services_(UiServices{&dialogs_, &dialogs_, nullptr, nullptr}) {
-    dir_ = fs::temp_directory_path() /
-           ("lumo_window_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_ / "c");
     setenv("LUMO_DRIVE_C", (dir_ / "c").c_str(), 1);
     ports_ = std::make_unique<test::PtyLink>(7);
@@ -74,7 +72,6 @@ class MainWindowTest : public ::testing::Test {
     device_.reset();
     ports_.reset();
     unsetenv("LUMO_DRIVE_C");
-    fs::remove_all(dir_);
   }
 
   void StartDevice(sim::SimOptions options = {}) {
@@ -132,7 +129,8 @@ class MainWindowTest : public ::testing::Test {
   ScopedClock scope_;
   QtUiServices dialogs_;
   ScopedUiServices services_;
-  fs::path dir_;
+  test::TempFolder temp_;
+  fs::path dir_{temp_.Path()};
   std::mutex mutex_;
   std::vector<int> messages_;
   QStringList explanations_;

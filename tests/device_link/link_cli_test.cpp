@@ -11,6 +11,7 @@
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
 #include "tests/support/pty_link.h"
+#include "tests/support/wait_until.h"
 
 namespace lumo {
 namespace {
@@ -107,10 +108,7 @@ TEST_F(CliTest, FailuresGiveMessagesAndNonZeroExitCodes) {
 TEST_F(CliTest, MonitorPrintsTheDevicesMessages) {
   CliProcess monitor("--port 3 monitor 4");
   // Wait until the tool has found the device and opened its port for good.
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (device_.SendsReceived(0x09) < 1 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
+  test::WaitUntil([&] { return device_.SendsReceived(0x09) >= 1; }, 10s, 20ms);
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(device_.RingExtension(1, "0301234"));
   CliRun run = monitor.Finish();

@@ -14,6 +14,7 @@
 #include "sim/sim_device.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/wait_until.h"
 
 namespace lumo::test {
 
@@ -54,12 +55,7 @@ class SimLinkFixture : public ::testing::Test {
   // acknowledged may still be on its way to the indication thread, so
   // conditions are awaited instead of being checked once.
   bool WaitUntil(const std::function<bool()>& pred, Clock::Duration timeout = kGenerous) {
-    Clock::TimePoint deadline = GetClock().Now() + timeout;
-    while (!pred()) {
-      if (GetClock().Now() > deadline) return false;
-      GetClock().SleepFor(Clock::Duration(10));
-    }
-    return true;
+    return test::WaitUntil(pred, timeout);
   }
 
   // Frames the PC sent with this code, in order.

@@ -10,25 +10,20 @@
 #include <vector>
 
 #include "platform/serial/com_port_map.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
 using Entries = std::vector<std::pair<unsigned, std::string>>;
 
 // A links folder and a fake device folder of plain files.
 class ComPortMapTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lumo-commap-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    links_ = root_ + "/links";
-    dev_ = root_ + "/dev";
-    fs::create_directories(dev_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directories(dev_); }
 
   void MakeDevices(const std::vector<std::string>& names) {
     for (const std::string& name : names) std::ofstream(dev_ + "/" + name).put('x');
@@ -42,7 +37,9 @@ class ComPortMapTest : public ::testing::Test {
     });
   }
 
-  std::string root_, links_, dev_;
+  test::TempFolder root_;
+  std::string links_ = root_ / "links";
+  std::string dev_ = root_ / "dev";
 };
 
 TEST_F(ComPortMapTest, DetectedDevicesTakeTheLowestNumbersFamilyByFamily) {
@@ -113,20 +110,6 @@ TEST_F(ComPortMapTest, DefaultCheckTakesPlainFilesAndRefusesMissingNodes) {
   EXPECT_TRUE(ComPortMap::IsRealSerialPort(Dev("ttyS0")));
   EXPECT_FALSE(ComPortMap::IsRealSerialPort(Dev("ttyS9")));
 }
-
-// Sets or unsets environment variables for one test and restores them.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_.c_str(), old_->c_str(), 1) : ::unsetenv(name_.c_str()); }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 TEST(ComPortMapEnvironmentTest, LinksFolderFromTheEnvironment) {
   ScopedEnv home("HOME", "/home/someone");

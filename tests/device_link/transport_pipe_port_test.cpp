@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/manual_reset_event.h"
 #include "tests/device_link/transport_test_client.h"
+#include "tests/support/wait_until.h"
 
 namespace lumo {
 namespace {
@@ -147,9 +148,7 @@ TEST_F(PipePortTest, ReaderStuckInTheHandlerIsGivenUpAfter3000ms) {
   }  // the transport is gone while its old reader still runs
   release->Set();
   // The reader ends without a second byte and releases its own descriptors.
-  for (int i = 0; i < 500 && (!left->load() || OpenDescriptorCount() != descriptors); ++i) {
-    GetClock().SleepFor(10ms);
-  }
+  test::WaitUntil([&] { return left->load() && OpenDescriptorCount() == descriptors; }, kGenerous);
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
   EXPECT_TRUE(left->load());
   EXPECT_EQ(calls->load(), 1);

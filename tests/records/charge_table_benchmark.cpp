@@ -14,6 +14,7 @@
 
 #include "records/charge_table.h"
 #include "records/chronological_order.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo {
 namespace {
@@ -47,10 +48,10 @@ void BM_StdSortOfTheSameKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_StdSortOfTheSameKeys)->Unit(benchmark::kMillisecond);
 
+// In a folder of this run, removed at its end.
 std::string ScratchPath(const char* name) {
-  return (std::filesystem::temp_directory_path() /
-          (std::string("lumo_charge_bench_") + std::to_string(::getpid()) + "_" + name))
-      .string();
+  static const lumo::test::TempFolder folder;
+  return folder / name;
 }
 
 void RemoveTable(const std::string& path) {

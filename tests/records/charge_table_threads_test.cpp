@@ -14,10 +14,10 @@ namespace {
 // Calls arrive on the indication thread while the user interface thread
 // lists, sums and sorts the table.
 TEST(ChargeTableThreads, ReportedCallsAndReadersShareTheTableSafely) {
-  test::ScratchDir dir;
+  test::TempFolder dir;
   test::RecordingUi ui;
   ChargeTable table;
-  ASSERT_TRUE(table.Open(dir.File("charges.dbf")));
+  ASSERT_TRUE(table.Open(dir / "charges.dbf"));
   constexpr int kCalls = 400;
   std::atomic<bool> done{false};
   std::thread indication([&] {

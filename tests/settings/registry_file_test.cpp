@@ -9,12 +9,15 @@
 #include <filesystem>
 
 #include "platform/registry/atomic_file_writer.h"
-#include "temp_folder.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo {
 namespace {
 
 using test::ReadFile;
+using test::ScopedEnv;
 using test::TempFolder;
 using test::WriteFile;
 
@@ -29,30 +32,6 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// Sets the environment variable for the test's lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(RegistryFile, MissingFileGivesAnEmptyStoreAndSaveCreatesItsFolders) {
   TempFolder temp;

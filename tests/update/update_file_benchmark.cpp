@@ -1,21 +1,21 @@
 // Loading speed of update files: a realistic file of records in CR LF lines, and a
 // large sparse file that is almost all ignored bytes.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_folder.h"
 #include "update/update_file.h"
 
 namespace {
 
+// In a folder of this run, removed at its end.
 std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() /
-          ("lumo_bench_" + std::to_string(getpid()) + "_" + name))
-      .string();
+  static const lumo::test::TempFolder folder;
+  return folder / name;
 }
 
 // A file of `blocks` blocks, each of `records` 32-byte data records.
