@@ -8,7 +8,7 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_ui_services.h"
 #include "platform/clock.h"
-#include "tests/app/qt_test_environment.h"
+#include "tests/app/ui/qt_test_environment.h"
 
 namespace lumo {
 namespace {

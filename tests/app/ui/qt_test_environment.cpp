@@ -1,4 +1,4 @@
-#include "tests/app/qt_test_environment.h"
+#include "tests/app/ui/qt_test_environment.h"
 
 #include <gtest/gtest.h>
 

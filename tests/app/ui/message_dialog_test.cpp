@@ -12,7 +12,7 @@
 #include "app/message_codes.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_ui_services.h"
-#include "tests/app/qt_test_environment.h"
+#include "tests/app/ui/qt_test_environment.h"
 
 namespace lumo {
 namespace {

@@ -37,7 +37,7 @@
 #include "platform/clock.h"
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
-#include "tests/app/qt_test_environment.h"
+#include "tests/app/ui/qt_test_environment.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/temp_folder.h"
 

@@ -7,7 +7,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include "tests/app/qt_test_environment.h"
+#include "tests/app/ui/qt_test_environment.h"
 
 namespace lumo {
 namespace {
