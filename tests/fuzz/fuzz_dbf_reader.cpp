@@ -3,42 +3,29 @@
 // The table is opened, its index opened or built, every record read field by
 // field in record and index order, and the address and charge tables open it.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "addressbook/address_table.h"
 #include "database/table.h"
 #include "platform/xbase/dbf_header.h"
 #include "records/charge_table.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-// A scratch directory of this process, removed when the fuzzer exits.
-struct ScratchDir {
-  ScratchDir()
-      : path(std::filesystem::temp_directory_path() / ("fuzz_dbf_" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::filesystem::path path;
-};
-
-const std::filesystem::path& Dir() {
-  static const ScratchDir dir;
-  return dir.path;
+// A scratch folder of this process, removed when the fuzzer exits.
+const lumo::test::TempFolder& Dir() {
+  static const lumo::test::TempFolder dir;
+  return dir;
 }
 
-void Put(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  lumo::test::WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 void ReadAll(lumo::db::Table& table) {
@@ -63,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)lumo::xbase::DbfHeader::Parse({tableBytes, tableSize});
 
-  const auto tablePath = Dir() / "t.dbf";
-  const auto indexPath = Dir() / "t.lumoidx";
+  const std::string tablePath = Dir() / "t.dbf";
+  const std::string indexPath = Dir() / "t.lumoidx";
   Put(tablePath, tableBytes, tableSize);
   std::filesystem::remove(indexPath);
   if (indexSize > 0) Put(indexPath, indexBytes, indexSize);
 
   lumo::db::Context context;
-  if (auto table = lumo::db::Table::Open(context, tablePath.string())) {
+  if (auto table = lumo::db::Table::Open(context, tablePath)) {
     ReadAll(*table);
     lumo::db::Index* index = table->OpenIndex();
     if (index == nullptr && !table->Fields().empty()) {
@@ -87,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   lumo::AddressTable addresses;
-  if (addresses.Open(tablePath.string())) {
+  if (addresses.Open(tablePath)) {
     lumo::AddressRecord record;
     for (long n = addresses.First(record); n != 0; n = addresses.Next(record)) {
     }
@@ -96,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     addresses.Close();
   }
   lumo::ChargeTable charges;
-  if (charges.Open(tablePath.string())) {
+  if (charges.Open(tablePath)) {
     lumo::ChargeRecord record;
     for (long n = charges.First(record); n != 0; n = charges.Next(record)) {
     }

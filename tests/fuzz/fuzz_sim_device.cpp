@@ -13,9 +13,8 @@ namespace {
 lumo::sim::SimDevice& Device() {
   static lumo::sim::SimDevice* device = [] {
     lumo::sim::SimOptions options;
-    options.restartPause = options.storeDuration = options.selfTestDuration =
-        options.liftDelay = options.answerDelay = options.diversionReportPause =
-            lumo::Clock::Duration(0);
+    options.restartPause = options.storeDuration = options.selfTestDuration = options.liftDelay =
+        options.answerDelay = options.diversionReportPause = lumo::Clock::Duration(0);
     options.messageSends = 1;
     options.fixedDate = lumo::sim::DeviceDate{2024, 5, 1, 12, 0};
     auto* d = new lumo::sim::SimDevice(options);
