@@ -65,12 +65,11 @@ function(lumo_fuzzer name)
   set_property(GLOBAL APPEND PROPERTY LUMO_FUZZERS ${name})
 endfunction()
 
-# lumo_benchmark(NAME SOURCES... DEPS...): a Google Benchmark program.
+# lumo_benchmark(NAME SOURCES... DEPS...): a Google Benchmark program of
+# tests/bench (each source has its own BENCHMARK_MAIN or main).
 function(lumo_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  if(NOT LUMO_BUILD_BENCHMARKS)
-    return()
-  endif()
   add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()

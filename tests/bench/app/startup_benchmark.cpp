@@ -1,4 +1,4 @@
-// lumo-config-bench: time from process start to a usable main window against
+// app_startup_benchmark: time from process start to a usable main window against
 // the simulated telephone system, and resident memory at idle. Not a test:
 // it starts the real program (lumo-config --demo --bench) several times in a
 // scratch folder, reads its "READY slept=<ms>" line, waits, reads VmRSS.
@@ -11,11 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -98,17 +99,13 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
   std::string program = argc > 1 ? argv[1] : LUMO_CONFIG_EXE;
   int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  std::string scratch =
-      (std::filesystem::temp_directory_path() / ("lumo-config-bench-" + std::to_string(getpid())))
-          .string();
-  std::filesystem::create_directories(scratch);
-  std::filesystem::permissions(scratch, std::filesystem::perms::owner_all);
+  const lumo::test::TempFolder folder;  // mode 0700, as XDG_RUNTIME_DIR must be
+  const std::string& scratch = folder.Path();
   std::vector<double> total, withoutFixedStart, withoutAllPauses, rss;
   for (int i = 0; i < runs; ++i) {
     Run run;
     if (!RunOnce(program, scratch, 2000, run)) {
       std::fprintf(stderr, "run %d: the program did not report a usable window\n", i + 1);
-      std::filesystem::remove_all(scratch);
       return 1;
     }
     total.push_back(run.totalMs);
@@ -122,6 +119,5 @@ int main(int argc, char** argv) {
       "median: %.0f ms in all, %.0f ms without the 2000 ms wait after opening the link, "
       "%.0f ms without every fixed pause; %.1f MB resident at idle\n",
       Median(total), Median(withoutFixedStart), Median(withoutAllPauses), Median(rss));
-  std::filesystem::remove_all(scratch);
   return 0;
 }
