@@ -90,7 +90,7 @@ std::vector<std::string> FileValues(const AddressRecord& r) {
 class CrossToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+    ASSERT_TRUE(test::HaveDbfread()) << "install python3-dbfread (scripts/deps.sh)";
   }
   test::TempFolder dir_;
 };
