@@ -48,8 +48,10 @@ void CloseQuietly(Transport& port) {
 
 }  // namespace
 
-DeviceLink::DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake)
-    : serial_(std::make_unique<SerialPort>(this, comPort, baudRate, handshake)),
+DeviceLink::DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake,
+                       const LinePortFactory& makeLinePort)
+    : serial_(makeLinePort ? makeLinePort(this, comPort, baudRate, handshake)
+                           : std::make_unique<SerialPort>(this, comPort, baudRate, handshake)),
       pipe_(std::make_unique<PipePort>(this)) {}
 
 DeviceLink::~DeviceLink() {

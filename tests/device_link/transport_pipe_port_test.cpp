@@ -9,7 +9,7 @@
 #include "device_link/pipe_port.h"
 #include "platform/clock.h"
 #include "platform/manual_reset_event.h"
-#include "tests/device_link/transport_test_client.h"
+#include "tests/support/transport_test_client.h"
 #include "tests/support/wait_until.h"
 
 namespace lumo {

@@ -19,8 +19,8 @@
 
 #include "device_link/serial_port.h"
 #include "platform/clock.h"
-#include "tests/device_link/transport_test_client.h"
 #include "tests/support/pty_link.h"
+#include "tests/support/transport_test_client.h"
 
 namespace lumo {
 namespace {
