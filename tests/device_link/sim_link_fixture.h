@@ -10,6 +10,7 @@
 #include "device_link/device_link.h"
 #include "device_link/serial_port.h"
 #include "platform/clock.h"
+#include "sim/in_process_port.h"
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
 #include "tests/support/pty_link.h"
@@ -18,13 +19,17 @@
 
 namespace lumo::test {
 
-// The device link against the simulated telephone system on a pseudo-terminal
-// linked as COM3, under a program clock 20 times faster than real time (a
-// 2000 ms time-out lasts 100 ms, generous for a loaded machine).
+// The device link against the simulated telephone system as COM3, under a
+// program clock 20 times faster than real time (a 2000 ms time-out lasts
+// 100 ms, generous for a loaded machine). The device is reached in-process
+// (sim::InProcessPort), or over a pseudo-terminal for what is about the COM
+// ports themselves.
 class SimLinkFixture : public ::testing::Test {
  protected:
   static constexpr unsigned kDeviceCom = 3;
   static constexpr Clock::Duration kGenerous{20000};
+
+  enum class Line { kInProcess, kPseudoTerminal };
 
   struct Frame {
     bool fromPc;
@@ -33,10 +38,13 @@ class SimLinkFixture : public ::testing::Test {
     Clock::TimePoint at;
   };
 
-  explicit SimLinkFixture(sim::SimOptions options = {}, unsigned configuredCom = kDeviceCom)
-      : device_(std::move(options)), link_(configuredCom, 19200, 1) {
-    simulator_ = std::make_unique<sim::PtySimulator>(device_);
-    pty_.LinkAlso(kDeviceCom, simulator_->SlavePath());
+  explicit SimLinkFixture(sim::SimOptions options = {}, unsigned configuredCom = kDeviceCom,
+                          Line line = Line::kInProcess)
+      : device_(std::move(options)), link_(configuredCom, 19200, 1, LinePort(line)) {
+    if (line == Line::kPseudoTerminal) {
+      simulator_ = std::make_unique<sim::PtySimulator>(device_);
+      pty_.LinkAlso(kDeviceCom, simulator_->SlavePath());
+    }
     device_.SetFrameObserver(
         [this](bool fromPc, std::uint8_t code, const std::vector<std::uint8_t>& data) {
           std::lock_guard lock(framesMutex_);
@@ -50,6 +58,14 @@ class SimLinkFixture : public ::testing::Test {
   }
 
   void OpenLink() { ASSERT_NO_THROW(link_.Open(false)); }
+
+  DeviceLink::LinePortFactory LinePort(Line line) {
+    if (line == Line::kPseudoTerminal) return nullptr;  // the link's own SerialPort
+    return [this](TransportClient* client, unsigned com, unsigned baud, unsigned handshake) {
+      return std::make_unique<sim::InProcessPort>(client, device_, kDeviceCom, com, baud,
+                                                  handshake);
+    };
+  }
 
   // Polls until pred holds or the logical time-out passed. What the reader
   // acknowledged may still be on its way to the indication thread, so
