@@ -7,16 +7,21 @@ UiServices& Ui() {
   return services;
 }
 
-ScopedUiServices::ScopedUiServices(const UiServices& services) : previous_(Ui()) { Ui() = services; }
+ScopedUiServices::ScopedUiServices(const UiServices& services) : previous_(Ui()) {
+  Ui() = services;
+}
 
-ScopedUiServices::~ScopedUiServices() { Ui() = previous_; }
+ScopedUiServices::~ScopedUiServices() {
+  Ui() = previous_;
+}
 
 int ShowMessage(int id, int tone, int buttons) {
   MessageDisplay* display = Ui().messages;
   return display ? display->ShowMessage(id, tone, buttons) : kResultCancel;
 }
 
-int ShowMessageText(const std::string& text, const std::string& explanation, int tone, int buttons) {
+int ShowMessageText(const std::string& text, const std::string& explanation, int tone,
+                    int buttons) {
   MessageDisplay* display = Ui().messages;
   return display ? display->ShowMessageText(text, explanation, tone, buttons) : kResultCancel;
 }
@@ -30,7 +35,8 @@ void AddStatusEntry(const std::string& text, int extension) {
 }
 
 void PostWindowMessage(int message, int extension, std::optional<std::string> text) {
-  if (WindowEvents* events = Ui().windowEvents) events->PostWindowMessage(message, extension, std::move(text));
+  if (WindowEvents* events = Ui().windowEvents)
+    events->PostWindowMessage(message, extension, std::move(text));
 }
 
 }  // namespace lumo

@@ -21,9 +21,21 @@ std::string Unescape(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size()) {
       char next = text[i + 1];
-      if (next == 'n') { out.push_back('\n'); ++i; continue; }
-      if (next == 't') { out.push_back('\t'); ++i; continue; }
-      if (next == '\\') { out.push_back('\\'); ++i; continue; }
+      if (next == 'n') {
+        out.push_back('\n');
+        ++i;
+        continue;
+      }
+      if (next == 't') {
+        out.push_back('\t');
+        ++i;
+        continue;
+      }
+      if (next == '\\') {
+        out.push_back('\\');
+        ++i;
+        continue;
+      }
     }
     out.push_back(text[i]);
   }
@@ -52,7 +64,8 @@ void ParseInto(std::string_view data, std::unordered_map<int, std::string>& text
 
 StringTable::StringTable() {
   auto* impl = new Impl;
-  for (std::size_t i = 0; i < kStringTableFileCount; ++i) ParseInto(kStringTableFiles[i], impl->texts, impl->duplicates);
+  for (std::size_t i = 0; i < kStringTableFileCount; ++i)
+    ParseInto(kStringTableFiles[i], impl->texts, impl->duplicates);
   impl_ = impl;
 }
 
@@ -67,10 +80,16 @@ std::optional<std::string> StringTable::Find(int id) const {
   return it->second;
 }
 
-const std::vector<int>& StringTable::DuplicateIds() const { return impl_->duplicates; }
+const std::vector<int>& StringTable::DuplicateIds() const {
+  return impl_->duplicates;
+}
 
-std::string StringTable::Get(int id) const { return Find(id).value_or(std::string()); }
+std::string StringTable::Get(int id) const {
+  return Find(id).value_or(std::string());
+}
 
-std::string LoadString(int id) { return StringTable::Instance().Get(id); }
+std::string LoadString(int id) {
+  return StringTable::Instance().Get(id);
+}
 
 }  // namespace lumo

@@ -6,7 +6,9 @@ RecordingUi::RecordingUi() {
   scope_ = new ScopedUiServices(UiServices{this, this, this, this});
 }
 
-RecordingUi::~RecordingUi() { delete scope_; }
+RecordingUi::~RecordingUi() {
+  delete scope_;
+}
 
 void RecordingUi::QueueAnswers(std::vector<int> answers) {
   std::lock_guard lock(mutex_);
@@ -27,7 +29,8 @@ int RecordingUi::ShowMessage(int id, int tone, int buttons) {
   return answer;
 }
 
-int RecordingUi::ShowMessageText(const std::string& text, const std::string&, int tone, int buttons) {
+int RecordingUi::ShowMessageText(const std::string& text, const std::string&, int tone,
+                                 int buttons) {
   std::lock_guard lock(mutex_);
   messages_.push_back({-1, tone, buttons, text});
   if (answers_.empty()) return defaultAnswer_;

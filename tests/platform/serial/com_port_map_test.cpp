@@ -1,3 +1,5 @@
+#include "platform/serial/com_port_map.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial/com_port_map.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
