@@ -29,10 +29,9 @@ using test::OpenDescriptorCount;
 using test::RecordingClient;
 using namespace std::chrono_literals;
 
-// Logical, under the suites' clock 10 times faster than real time: reached
-// only when something is broken. The slow scale lets a Close that sat out its
-// 3000 ms wait show.
-constexpr Clock::Duration kGenerous = 50000ms;
+// Logical: 5 s real under the suites' clock 100 times faster than real time,
+// reached only when something is broken.
+constexpr Clock::Duration kGenerous = 500000ms;
 constexpr unsigned kCom = 3;
 
 struct Frame {
@@ -153,7 +152,7 @@ LineCase<L> Case(const char* name, std::function<std::unique_ptr<L>()> make) {
   return {name, std::move(make)};
 }
 
-template <typename L>
+template <typename L, int kScale = 100>
 class LineTest : public ::testing::TestWithParam<LineCase<L>> {
  protected:
   std::unique_ptr<Transport> Make() { return line_->Make(&client_); }
@@ -161,21 +160,25 @@ class LineTest : public ::testing::TestWithParam<LineCase<L>> {
     line_->FromFarEnd(port, bytes);
   }
 
-  ScaledClock clock_{10};
+  ScaledClock clock_{kScale};
   ScopedClock scoped_{clock_};
   RecordingClient client_;
   std::unique_ptr<L> line_ = this->GetParam().make();  // after the clock: the device reads it
 };
 
-class TransportTest : public LineTest<Line> {};
+std::vector<LineCase<Line>> EveryLine() {
+  return {Case<Line>("SerialPort", [] { return std::make_unique<SerialLine>(); }),
+          Case<Line>("PipePort", [] { return std::make_unique<PipeLine>(); }),
+          Case<Line>("InProcessPort", [] { return std::make_unique<InProcessLine>(); })};
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Every, TransportTest,
-    ::testing::Values(Case<Line>("SerialPort", [] { return std::make_unique<SerialLine>(); }),
-                      Case<Line>("PipePort", [] { return std::make_unique<PipeLine>(); }),
-                      Case<Line>("InProcessPort",
-                                 [] { return std::make_unique<InProcessLine>(); })),
-    LineName<Line>);
+class TransportTest : public LineTest<Line> {};
+INSTANTIATE_TEST_SUITE_P(Every, TransportTest, ::testing::ValuesIn(EveryLine()), LineName<Line>);
+
+// A slow clock, so that a Close that sat out its 3000 ms wait would show.
+class TransportCloseTest : public LineTest<Line, 10> {};
+INSTANTIATE_TEST_SUITE_P(Every, TransportCloseTest, ::testing::ValuesIn(EveryLine()),
+                         LineName<Line>);
 
 TEST_P(TransportTest, BytesFromTheFarEndReachTheHandlerInOrder) {
   auto port = Make();
@@ -221,7 +224,7 @@ TEST_P(TransportTest, ClosedPortRefusesCloseAndWrite) {
   }
 }
 
-TEST_P(TransportTest, OpenCloseCyclesArePromptAndLeakNothing) {
+TEST_P(TransportCloseTest, OpenCloseCyclesArePromptAndLeakNothing) {
   const int descriptors = OpenDescriptorCount();
   {
     auto port = Make();
