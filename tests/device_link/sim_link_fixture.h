@@ -91,7 +91,9 @@ class SimLinkFixture : public ::testing::Test {
   ScaledClock clock_{20};
   ScopedClock scoped_{clock_};
   RecordingUi ui_;
-  PtyLink pty_{9};  // an unanswering COM9; the links folder holds COM3 as well
+  // An unanswering COM9; on the pseudo-terminal line the links folder holds COM3
+  // as well. It also keeps the machine's own serial ports out of the link's reach.
+  PtyLink pty_{9};
   sim::SimDevice device_;
   std::unique_ptr<sim::PtySimulator> simulator_;
   DeviceLink link_;
