@@ -43,10 +43,11 @@ void CloseQuietly(Transport& port) {
 }  // namespace
 
 DeviceLink::DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake,
-                       const UiServices& ui)
+                       const UiServices& ui, const LinePortFactory& makeLinePort)
     : ui_(ui),
       indThread_(ui),
-      serial_(std::make_unique<SerialPort>(this, comPort, baudRate, handshake)),
+      serial_(makeLinePort ? makeLinePort(this, comPort, baudRate, handshake)
+                           : std::make_unique<SerialPort>(this, comPort, baudRate, handshake)),
       pipe_(std::make_unique<PipePort>(this)) {}
 
 DeviceLink::~DeviceLink() {

@@ -27,7 +27,6 @@
 
 namespace lumo {
 
-class SerialPort;
 class PipePort;
 
 // The one object through which the program talks to the telephone system:
@@ -53,11 +52,18 @@ class DeviceLink : public TransportClient {
   // problem, 255 not supported).
   enum : int { kNoReply = -1, kSendRefused = -2 };
 
+  // Makes the transport of the COM ports from (client, port number, baud
+  // rate, handshake mode): a SerialPort, unless a test reaches the simulated
+  // device another way.
+  using LinePortFactory = std::function<std::unique_ptr<Transport>(
+      TransportClient* client, unsigned comPort, unsigned baudRate, unsigned handshake)>;
+
   // The program passes the configured COM port, 19200 and 1. The link and its
   // threads reach the user through ui (its status report sink takes the
   // dialled numbers and the device's status texts, its window events the
   // indication thread's messages).
-  DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake, const UiServices& ui);
+  DeviceLink(unsigned comPort, unsigned baudRate, unsigned handshake, const UiServices& ui,
+             const LinePortFactory& makeLinePort = nullptr);
   // Stops the indication thread and closes what is still open, so that no
   // reader thread outlives the link.
   ~DeviceLink() override;
@@ -69,7 +75,8 @@ class DeviceLink : public TransportClient {
   void SetTransparentChannel(TransparentChannel* channel) { channel_ = channel; }
   // kCapiNotLoaded without a transparent channel.
   lumo::LinkMode LinkMode() const;
-  SerialPort& Serial() { return *serial_; }
+  // The transport of the COM ports (a SerialPort unless another was made).
+  Transport& Serial() { return *serial_; }
   // The CAPI side feeds the bytes it receives into this port.
   PipePort& Pipe() { return *pipe_; }
   // The COM port number of the serial link.
@@ -265,7 +272,7 @@ class DeviceLink : public TransportClient {
   DeviceMessageObserver observer_;
 
   CIndThread indThread_;
-  std::unique_ptr<SerialPort> serial_;
+  std::unique_ptr<Transport> serial_;
   std::unique_ptr<PipePort> pipe_;
 };
 

@@ -19,9 +19,13 @@ std::uint32_t Clock::TickCount() const {
       std::chrono::duration_cast<Duration>(Now() - g_tickOrigin).count());
 }
 
-Clock::TimePoint SystemClock::Now() const { return std::chrono::steady_clock::now(); }
+Clock::TimePoint SystemClock::Now() const {
+  return std::chrono::steady_clock::now();
+}
 
-void SystemClock::SleepFor(Duration logical) { std::this_thread::sleep_for(logical); }
+void SystemClock::SleepFor(Duration logical) {
+  std::this_thread::sleep_for(logical);
+}
 
 bool SystemClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                           Duration logical, const std::function<bool()>& pred) {
@@ -41,7 +45,9 @@ Clock::Duration ScaledClock::ToReal(Duration logical) const {
   return Duration((logical.count() + factor_ - 1) / factor_);
 }
 
-void ScaledClock::SleepFor(Duration logical) { std::this_thread::sleep_for(ToReal(logical)); }
+void ScaledClock::SleepFor(Duration logical) {
+  std::this_thread::sleep_for(ToReal(logical));
+}
 
 bool ScaledClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                           Duration logical, const std::function<bool()>& pred) {
@@ -53,10 +59,16 @@ Clock& GetClock() {
   return clock ? *clock : TheSystemClock();
 }
 
-void SetClock(Clock* clock) { g_clock.store(clock, std::memory_order_release); }
+void SetClock(Clock* clock) {
+  g_clock.store(clock, std::memory_order_release);
+}
 
-ScopedClock::ScopedClock(Clock& clock) : previous_(g_clock.load()) { SetClock(&clock); }
+ScopedClock::ScopedClock(Clock& clock) : previous_(g_clock.load()) {
+  SetClock(&clock);
+}
 
-ScopedClock::~ScopedClock() { SetClock(previous_); }
+ScopedClock::~ScopedClock() {
+  SetClock(previous_);
+}
 
 }  // namespace lumo

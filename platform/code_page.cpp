@@ -9,7 +9,9 @@ namespace lumo {
 
 namespace {
 
-const char* IconvName(CodePage page) { return page == CodePage::Cp850 ? "CP850" : "CP1252"; }
+const char* IconvName(CodePage page) {
+  return page == CodePage::Cp850 ? "CP850" : "CP1252";
+}
 
 // Converts with iconv; an unconvertible or invalid input byte sequence is
 // replaced by '?' and conversion goes on with the next byte.

@@ -1,7 +1,7 @@
 # Sourced by scripts/run and scripts/test: installs the Debian 12 packages the
 # build and the tests need, when any is missing.
 LUMO_PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2 qt6-translations-l10n
   libcapi20-3 libcapi20-dev

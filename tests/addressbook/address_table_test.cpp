@@ -18,8 +18,8 @@
 namespace lumo {
 namespace {
 
-using test::ReadWholeFile;
-using test::WriteWholeFile;
+using test::ReadFile;
+using test::WriteFile;
 
 AddressRecord Address(const std::string& designation, const std::string& telephone = "",
                       const std::string& fax = "") {
@@ -41,9 +41,9 @@ AddressRecord FullAddress() {
 
 class AddressTableTest : public ::testing::Test {
  protected:
-  test::ScratchDir dir_;
-  std::string path_ = dir_.File("Lumoadr.dbf");
-  std::string indexPath_ = dir_.File("Lumoadr.lumoidx");
+  test::TempFolder dir_;
+  std::string path_ = dir_ / "Lumoadr.dbf";
+  std::string indexPath_ = dir_ / "Lumoadr.lumoidx";
   AddressTable table_;
 
   void OpenWith(const std::vector<AddressRecord>& records) {
@@ -337,7 +337,7 @@ TEST_F(AddressTableChangesTest, FileWithDuplicateDesignationsFollowsWhatItsIndex
 TEST_F(AddressTableTest, DeleteMarkComesAndGoesAndPackRemovesMarkedRecords) {
   OpenWith({Address("Ana", "1"), Address("Bea", "2"), Address("Cleo", "3")});
   ASSERT_TRUE(table_.Close());
-  const std::string before = ReadWholeFile(path_);
+  const std::string before = ReadFile(path_);
   ASSERT_TRUE(table_.Open(path_));
   EXPECT_EQ(table_.IsDeleted(2), 0);
   ASSERT_TRUE(table_.Delete(2));
@@ -349,7 +349,7 @@ TEST_F(AddressTableTest, DeleteMarkComesAndGoesAndPackRemovesMarkedRecords) {
   ASSERT_TRUE(table_.Undelete(2));
   EXPECT_EQ(table_.IsDeleted(2), 0);
   ASSERT_TRUE(table_.Close());
-  std::string after = ReadWholeFile(path_);
+  std::string after = ReadFile(path_);
   after.replace(1, 3, before.substr(1, 3));  // the update date may differ
   EXPECT_EQ(after, before);
 
@@ -428,10 +428,10 @@ TEST_F(AddressTableTest, FilesThatAreNotAddressTablesFailToOpenAndAreLeftUntouch
     std::string bytes;
   } cases[] = {{"text", "BEZCHNG;TELEFON\nAna;123\n"}, {"empty", ""}};
   for (const Case& c : cases) {
-    WriteWholeFile(path_, c.bytes);
+    WriteFile(path_, c.bytes);
     EXPECT_FALSE(table_.Open(path_)) << c.what;
     EXPECT_FALSE(table_.IsOpen());
-    EXPECT_EQ(ReadWholeFile(path_), c.bytes) << c.what;
+    EXPECT_EQ(ReadFile(path_), c.bytes) << c.what;
     EXPECT_FALSE(std::filesystem::exists(indexPath_)) << c.what;
   }
   // A table without the designation field.
@@ -440,9 +440,9 @@ TEST_F(AddressTableTest, FilesThatAreNotAddressTablesFailToOpenAndAreLeftUntouch
     db::Context context;
     ASSERT_NE(db::Table::Create(context, path_, {{"FIRMA", 'C', 20, 0, 0}}), nullptr);
   }
-  const std::string before = ReadWholeFile(path_);
+  const std::string before = ReadFile(path_);
   EXPECT_FALSE(table_.Open(path_));
-  EXPECT_EQ(ReadWholeFile(path_), before);
+  EXPECT_EQ(ReadFile(path_), before);
   // A closed table stores nothing and finds nothing.
   AddressRecord r;
   EXPECT_EQ(table_.Append(Address("Ana")), AddressTable::kNotOpen);
@@ -459,7 +459,7 @@ TEST_F(AddressTableTest, ReadOnlyTableOpensWithAnIndexInMemoryAndRefusesChanges)
   ASSERT_TRUE(table_.Close());
   std::filesystem::remove(indexPath_);
   ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-  const std::string before = ReadWholeFile(path_);
+  const std::string before = ReadFile(path_);
   ASSERT_TRUE(table_.Open(path_));
   EXPECT_EQ(Designations(), (std::vector<std::string>{"Ana", "Bea"}));
   EXPECT_EQ(table_.FindDesignation("Be"), 1);
@@ -468,7 +468,7 @@ TEST_F(AddressTableTest, ReadOnlyTableOpensWithAnIndexInMemoryAndRefusesChanges)
   EXPECT_FALSE(table_.Delete(1));
   EXPECT_FALSE(table_.Pack());
   ASSERT_TRUE(table_.Close());
-  EXPECT_EQ(ReadWholeFile(path_), before);
+  EXPECT_EQ(ReadFile(path_), before);
   EXPECT_FALSE(std::filesystem::exists(indexPath_));
 }
 

@@ -5,41 +5,25 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFile;
+using test::WriteFile;
 
 class SpeedDialFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("lumo_speed_dial_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
+  std::string PathOf(const char* name) const { return dir_ / name; }
 
-  std::string PathOf(const char* name) const { return (dir_ / name).string(); }
-
-  static void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  fs::path dir_;
+  test::TempFolder dir_;
 };
 
 TEST(SpeedDialDirectory, SetNumberStoresDigitsOnly) {
@@ -145,7 +129,7 @@ TEST_F(SpeedDialFileTest, RoundTripAndCreation) {
   ASSERT_TRUE(first.Save());
   EXPECT_EQ(fs::file_size(path), 800u);
   EXPECT_EQ(ReadFile(path + ".tmp"), "the user's");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2);
 
   SpeedDialDirectory second;
   second.SetNumber(5, "12");  // an empty file leaves the block as it was

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/wait_until.h"
 #include "ui_port/window_events.h"
 
 namespace lumo {
@@ -59,14 +60,10 @@ class LampThreadTest : public ::testing::Test {
   CLampThread::StateSource Source() {
     return [this](int e) { return states_[e].load(); };
   }
-  // Waits until the posted messages satisfy pred (real time, generous).
+  // Waits until the posted messages satisfy pred (20 s real, generous).
   template <typename Pred>
   bool WaitForPosted(Pred pred) {
-    for (int i = 0; i < 2000; ++i) {
-      if (pred(ui_.PostedMessages())) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return test::WaitUntil([&] { return pred(ui_.PostedMessages()); }, 200s, 100ms);
   }
 
   ScaledClock clock_;

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
-#include <thread>
 
 #include "device_link/capi_link_control.h"
 #include "device_link/self_test_message.h"
@@ -14,15 +12,19 @@
 #include "resources/string_table.h"
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
-#include "tests/capi/sim_controller_library.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/sim_controller_library.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 #include "ui_port/message_codes.h"
 
 namespace lumo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFile;
 
 class NoLamps : public LampDisplay {
  public:
@@ -35,9 +37,6 @@ class NoLamps : public LampDisplay {
 class MainObjectsTest : public ::testing::Test {
  protected:
   MainObjectsTest() : clock_(10), scope_(clock_) {
-    dir_ = fs::temp_directory_path() /
-           ("lumo_main_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_ / "c");
     setenv("LUMO_DRIVE_C", (dir_ / "c").c_str(), 1);
     silentPort_ = std::make_unique<test::PtyLink>(7);
@@ -47,7 +46,6 @@ class MainObjectsTest : public ::testing::Test {
     device_.reset();
     silentPort_.reset();
     unsetenv("LUMO_DRIVE_C");
-    fs::remove_all(dir_);
   }
 
   void StartDevice(sim::SimOptions options = {}) {
@@ -66,18 +64,12 @@ class MainObjectsTest : public ::testing::Test {
     return options;
   }
 
-  std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
   ScaledClock clock_;
   ScopedClock scope_;
   test::RecordingUi ui_;
   NoLamps lamps_;
-  fs::path dir_;
+  test::TempFolder temp_;
+  fs::path dir_{temp_.Path()};
   std::unique_ptr<test::PtyLink> silentPort_;
   std::unique_ptr<sim::SimDevice> device_;
   std::unique_ptr<sim::PtySimulator> simulator_;
@@ -300,9 +292,8 @@ TEST_F(MainObjectsTest, ReportedCallsAreStoredInTheChargeTable) {
   objects.OpenChargeTable();
   ASSERT_TRUE(objects.SearchTelephoneSystem());
   ASSERT_TRUE(device_->EndCall(1, 4, 75, "0301234567"));
-  for (int i = 0; i < 2000 && objects.Charges().RecordCount() == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // 100 s of the program clock: 10 s real, reached only when something is broken.
+  test::WaitUntil([&] { return objects.Charges().RecordCount() != 0; }, std::chrono::seconds(100));
   ASSERT_EQ(objects.Charges().RecordCount(), 1);
   EXPECT_EQ(objects.Charges().SumUnits(1), 4u);
   EXPECT_EQ(objects.Charges().SumDuration(1), 75u);

@@ -7,14 +7,14 @@
 
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "platform/code_page.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/temp_folder.h"
 #include "ui_port/message_codes.h"
 
 namespace lumo {
@@ -24,28 +24,13 @@ namespace fs = std::filesystem;
 
 class StatusReportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("lumo_status_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    path_ = (dir_ / "Lumo.txt").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string ReadBytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void WriteBytes(const std::string& bytes) const {
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
+  std::string ReadBytes() const { return test::ReadFile(path_); }
+  void WriteBytes(const std::string& bytes) const { test::WriteFile(path_, bytes); }
 
   test::RecordingUi ui_;
-  fs::path dir_;
-  std::string path_;
+  test::TempFolder temp_;
+  fs::path dir_{temp_.Path()};
+  std::string path_ = temp_ / "Lumo.txt";
 };
 
 TEST_F(StatusReportTest, AddEntryFillsTheFourColumns) {

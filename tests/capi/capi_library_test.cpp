@@ -46,7 +46,7 @@ class StderrCapture {
 
 TEST(CapiLibrary, SystemLibraryWithoutDriverFallsBackQuietly) {
   void* present = dlopen(CapiLibrary::kDefaultPath, RTLD_NOW | RTLD_LOCAL);
-  if (!present) GTEST_SKIP() << "libcapi20.so.3 is not installed";
+  ASSERT_NE(present, nullptr) << "libcapi20.so.3 is missing: install libcapi20-3 (scripts/deps.sh)";
   dlclose(present);
   CapiLibrary::SetPath(CapiLibrary::kDefaultPath);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +19,10 @@
 #include "platform/clock.h"
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
-#include "tests/capi/sim_controller_library.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/sim_controller_library.h"
+#include "tests/support/wait_until.h"
 
 namespace lumo {
 namespace {
@@ -33,15 +35,10 @@ long long LogicalMs(Clock::TimePoint since) {
   return std::chrono::duration_cast<Clock::Duration>(GetClock().Now() - since).count();
 }
 
-// Waits (real time, generously) for a condition another thread brings about.
-template <typename Condition>
-bool Eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+// Waits (10 s real under the fixture's clock, generously) for a condition
+// another thread brings about.
+bool Eventually(const std::function<bool()>& condition) {
+  return test::WaitUntil(condition, std::chrono::seconds(500), std::chrono::milliseconds(100));
 }
 
 class CapiTransparentLinkTest : public ::testing::Test {

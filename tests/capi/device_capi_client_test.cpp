@@ -13,10 +13,10 @@
 
 #include "capi/capi_library.h"
 #include "capi/required_manufacturer.h"
-#include "capi/sim_controller/sim_controller.h"
 #include "device_link/frame_codec.h"
 #include "platform/clock.h"
-#include "tests/capi/sim_controller_library.h"
+#include "sim/capi_controller/sim_controller.h"
+#include "tests/support/sim_controller_library.h"
 
 namespace lumo {
 namespace {
@@ -189,7 +189,7 @@ TEST_F(DeviceCapiClientTest, FrameGoesInChunksOf127AndAFailedChunkStopsTheRest) 
   EXPECT_EQ(sim_.ChunkSizes(), (std::vector<int>{127, 127, 46}));
 
   sim_.Set("fail_chunk", 2);
-  EXPECT_EQ(client_.TransparentSend(frame.data(), frame.size()), SimController::kChunkFailed);
+  EXPECT_EQ(client_.TransparentSend(frame.data(), frame.size()), sim::SimController::kChunkFailed);
   EXPECT_EQ(sim_.ChunkSizes(), (std::vector<int>{127, 127, 46, 127, 127}));
 }
 

@@ -90,13 +90,13 @@ std::vector<std::string> FileValues(const AddressRecord& r) {
 class CrossToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+    ASSERT_TRUE(test::HaveDbfread()) << "install python3-dbfread (scripts/deps.sh)";
   }
-  test::ScratchDir dir_;
+  test::TempFolder dir_;
 };
 
 TEST_F(CrossToolTest, AddressTableReadsInDbfreadFieldByField) {
-  const std::string path = dir_.File("Lumoadr.dbf");
+  const std::string path = dir_ / "Lumoadr.dbf";
   AddressRecord a;
   for (int slot = 0; slot < AddressRecord::kSlotCount; ++slot) {
     a.At(slot) = "Campo " + std::to_string(slot) + " Peña Müller ß";
@@ -120,7 +120,7 @@ TEST_F(CrossToolTest, AddressTableReadsInDbfreadFieldByField) {
 }
 
 TEST_F(CrossToolTest, ChargeTableReadsInDbfread) {
-  const std::string path = dir_.File("LumoCharge.dbf");
+  const std::string path = dir_ / "LumoCharge.dbf";
   const std::time_t start = 946728000;  // any minute
   {
     ChargeTable table;
@@ -142,7 +142,7 @@ TEST_F(CrossToolTest, ChargeTableReadsInDbfread) {
 // A table of the address schema written by a plain writer of another tool:
 // no index, language driver 0, no end mark, blanks and zero bytes as fill.
 TEST_F(CrossToolTest, AddressTableWrittenByAnotherToolOpensHere) {
-  const std::string path = dir_.File("other.dbf");
+  const std::string path = dir_ / "other.dbf";
   const std::string script =
       "import struct\n"
       "fields = [('BEZCHNG',40),('FIRMA',40),('NAME',40),('VORNAME',40),('ABTEILUNG',40),\n"

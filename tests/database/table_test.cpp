@@ -20,8 +20,8 @@
 namespace lumo::db {
 namespace {
 
-using test::ReadWholeFile;
-using test::WriteWholeFile;
+using test::ReadFile;
+using test::WriteFile;
 
 std::vector<FieldInfo> Schema() {
   FieldInfo name;
@@ -45,9 +45,9 @@ TagInfo NameTag(bool unique) {
 
 class TableTest : public ::testing::Test {
  protected:
-  test::ScratchDir dir_;
-  std::string path_ = dir_.File("t.dbf");
-  std::string indexPath_ = dir_.File("t.lumoidx");
+  test::TempFolder dir_;
+  std::string path_ = dir_ / "t.dbf";
+  std::string indexPath_ = dir_ / "t.lumoidx";
   Context context_;
 
   std::unique_ptr<Table> CreateWith(const std::vector<std::string>& names, bool unique = false) {
@@ -86,7 +86,7 @@ TEST_F(TableTest, WritesAPlainDbaseFile) {
     ASSERT_EQ(table->Delete(), kOk);
     ASSERT_EQ(table->Close(), kOk);
   }
-  const std::string f = ReadWholeFile(path_);
+  const std::string f = ReadFile(path_);
   ASSERT_EQ(f.size(), 32u + 2 * 32 + 1 + 2 * 17 + 1);
   EXPECT_EQ(f[0], 0x03);
   EXPECT_EQ(std::memcmp(f.data() + 4, "\x02\0\0\0", 4), 0);        // record count
@@ -120,7 +120,7 @@ TEST_F(TableTest, UniqueTagRefusesASecondKeyAndStoresNothing) {
   table->SelectTag(table->OpenedIndex()->FindTag("t_name"));
   EXPECT_EQ(NamesInOrder(*table), (std::vector<std::string>{"Ana", "Bea"}));
   ASSERT_EQ(table->Close(), kOk);
-  EXPECT_EQ(ReadWholeFile(path_).substr(97 + 17, 17), " Bea            2");
+  EXPECT_EQ(ReadFile(path_).substr(97 + 17, 17), " Bea            2");
 }
 
 TEST_F(TableTest, TagOrdersByUnsignedBytesThenRecordNumber) {
@@ -180,9 +180,9 @@ TEST_F(TableTest, IndexFileIsReusedAndRebuiltWhenTheTableChangedBehindIt) {
        {"Abel", "Bert", "Carl", "Dora"}},
   };
   for (const Change& change : changes) {
-    std::string bytes = ReadWholeFile(path_);
+    std::string bytes = ReadFile(path_);
     change.apply(bytes);
-    WriteWholeFile(path_, bytes);
+    WriteFile(path_, bytes);
     auto table = Reopen();
     Index* index = table->OpenIndex();
     ASSERT_NE(index, nullptr) << change.what;
@@ -200,7 +200,7 @@ TEST_F(TableTest, MissingOrDamagedIndexGivesNoIndex) {
   context_.SetErrorCode(0);
   table.reset();
 
-  WriteWholeFile(indexPath_, "LUMOIDX1 but then nothing that checks out");
+  WriteFile(indexPath_, "LUMOIDX1 but then nothing that checks out");
   table = Reopen();
   EXPECT_EQ(table->OpenIndex(), nullptr);
   EXPECT_EQ(context_.ErrorCode(), kErrorOpen);
@@ -213,7 +213,7 @@ TEST_F(TableTest, MissingOrDamagedIndexGivesNoIndex) {
 
 TEST_F(TableTest, FileOfAnotherFormatUnderTheIndexNameIsNeverTouched) {
   const std::string foreign = "MDX-like data of another program";
-  WriteWholeFile(indexPath_, foreign);
+  WriteFile(indexPath_, foreign);
   auto table = CreateWith({"Bert", "Anna"}, true);
   Index* index = table->OpenedIndex();
   ASSERT_NE(index, nullptr);
@@ -222,7 +222,7 @@ TEST_F(TableTest, FileOfAnotherFormatUnderTheIndexNameIsNeverTouched) {
   EXPECT_EQ(NamesInOrder(*table), (std::vector<std::string>{"Anna", "Bert"}));
   EXPECT_EQ(Add(*table, "Anna", 3), kUnique);
   ASSERT_EQ(table->Close(), kOk);
-  EXPECT_EQ(ReadWholeFile(indexPath_), foreign);
+  EXPECT_EQ(ReadFile(indexPath_), foreign);
   table = Reopen();
   EXPECT_EQ(table->OpenIndex(), nullptr);
   EXPECT_EQ(context_.ErrorCode(), kErrorOpen);
@@ -234,7 +234,7 @@ TEST_F(TableTest, FileOfAnotherFormatUnderTheIndexNameIsNeverTouched) {
 TEST_F(TableTest, LargeFileUnderTheIndexNameIsNotReadWhole) {
   constexpr off_t kSize = off_t{3} << 30;
   auto makeSparse = [&](const std::string& start) {
-    WriteWholeFile(indexPath_, start);
+    WriteFile(indexPath_, start);
     ASSERT_EQ(::truncate(indexPath_.c_str(), kSize), 0);
   };
   auto maxRssKb = [] {
@@ -334,9 +334,9 @@ TEST_F(TableTest, AppendedRecordSurvivesACrashOfTheProgram) {
 TEST_F(TableTest, RecordWrittenWithoutItsCountIsNotCounted) {
   // What a crash between writing a record and its count leaves behind.
   CreateWith({"Anna"}).reset();
-  std::string bytes = ReadWholeFile(path_);
+  std::string bytes = ReadFile(path_);
   bytes.insert(bytes.size() - 1, " Bert           2");
-  WriteWholeFile(path_, bytes);
+  WriteFile(path_, bytes);
   auto table = Reopen();
   EXPECT_EQ(table->RecCount(), 1);
   EXPECT_EQ(Add(*table, "Cleo", 3), kOk);
@@ -357,7 +357,7 @@ struct BadFile {
 
 TEST_F(TableTest, FileThatIsNotATableFailsToOpenAndIsLeftUntouched) {
   CreateWith({"Anna", "Bert"}).reset();
-  const std::string good = ReadWholeFile(path_);
+  const std::string good = ReadFile(path_);
   const BadFile cases[] = {
       {"empty", [](std::string) { return std::string(); }},
       {"text", [](std::string) { return std::string("Name;Telefon\nAnna;123\n"); }},
@@ -380,17 +380,17 @@ TEST_F(TableTest, FileThatIsNotATableFailsToOpenAndIsLeftUntouched) {
   };
   for (const BadFile& c : cases) {
     const std::string bytes = c.make(good);
-    WriteWholeFile(path_, bytes);
+    WriteFile(path_, bytes);
     context_.SetErrorCode(0);
     EXPECT_EQ(Table::Open(context_, path_), nullptr) << c.what;
     EXPECT_EQ(context_.ErrorCode(), kErrorFormat) << c.what;
-    EXPECT_EQ(ReadWholeFile(path_), bytes) << c.what;
+    EXPECT_EQ(ReadFile(path_), bytes) << c.what;
   }
   context_.SetErrorCode(0);
-  EXPECT_EQ(Table::Open(context_, dir_.File("none.dbf")), nullptr);
+  EXPECT_EQ(Table::Open(context_, dir_ / "none.dbf"), nullptr);
   EXPECT_EQ(context_.ErrorCode(), kErrorOpen);
   context_.SetErrorCode(0);
-  EXPECT_EQ(Table::Open(context_, dir_.Path().string()), nullptr);  // a directory
+  EXPECT_EQ(Table::Open(context_, dir_.Path()), nullptr);  // a directory
   EXPECT_EQ(context_.ErrorCode(), kErrorFormat);
   EXPECT_EQ(Table::Create(context_, path_, Schema()), nullptr);  // never replaces a file
   EXPECT_EQ(context_.ErrorCode(), kErrorCreate);
@@ -398,7 +398,7 @@ TEST_F(TableTest, FileThatIsNotATableFailsToOpenAndIsLeftUntouched) {
 
 TEST_F(TableTest, RecordCountIsTheSmallerOfHeaderAndFile) {
   CreateWith({"Anna", "Bert", "Cleo"}).reset();
-  const std::string good = ReadWholeFile(path_);
+  const std::string good = ReadFile(path_);
   struct Case {
     const char* what;
     std::string bytes;
@@ -411,7 +411,7 @@ TEST_F(TableTest, RecordCountIsTheSmallerOfHeaderAndFile) {
       {"header counts 4 billion", std::string(good).replace(4, 4, "\xFF\xFF\xFF\xFF"), 3},
   };
   for (const Case& c : cases) {
-    WriteWholeFile(path_, c.bytes);
+    WriteFile(path_, c.bytes);
     auto table = Reopen();
     ASSERT_NE(table, nullptr) << c.what;
     EXPECT_EQ(table->RecCount(), c.count) << c.what;
@@ -427,7 +427,7 @@ TEST_F(TableTest, RecordCountIsTheSmallerOfHeaderAndFile) {
 TEST_F(TableTest, ReadOnlyTableReadsButRefusesEveryWrite) {
   CreateWith({"Anna"}).reset();
   ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-  const std::string before = ReadWholeFile(path_);
+  const std::string before = ReadFile(path_);
   auto table = Reopen();
   ASSERT_NE(table, nullptr);
   EXPECT_TRUE(table->ReadOnly());
@@ -440,7 +440,7 @@ TEST_F(TableTest, ReadOnlyTableReadsButRefusesEveryWrite) {
   EXPECT_EQ(context_.ErrorCode(), kErrorReadOnly);
   EXPECT_NE(table->OpenIndex(), nullptr);
   EXPECT_EQ(table->Close(), kOk);
-  EXPECT_EQ(ReadWholeFile(path_), before);
+  EXPECT_EQ(ReadFile(path_), before);
 }
 
 TEST_F(TableTest, ExclusiveAccessConflictsWithAnyOtherUser) {
@@ -473,7 +473,7 @@ TEST_F(TableTest, AnotherToolsTableWithExtraHeaderBytesOpensAndPacks) {
        "abc";
   f += "*ab  xx";
   f += " cd  yy";
-  WriteWholeFile(path_, f);  // no end mark
+  WriteFile(path_, f);  // no end mark
   auto table = Reopen();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->RecCount(), 2);
@@ -481,7 +481,7 @@ TEST_F(TableTest, AnotherToolsTableWithExtraHeaderBytesOpensAndPacks) {
   EXPECT_EQ(table->FindField("id")->TrimmedBytes(), "cd");
   ASSERT_EQ(table->Pack(), kOk);
   ASSERT_EQ(table->Close(), kOk);
-  const std::string packed = ReadWholeFile(path_);
+  const std::string packed = ReadFile(path_);
   EXPECT_EQ(packed.substr(64, 4),
             "\x0D"
             "abc");
@@ -494,15 +494,15 @@ TEST_F(TableTest, AnotherToolsTableWithExtraHeaderBytesOpensAndPacks) {
 // updated. Without its index file the table opens with the index built anew.
 TEST_F(TableTest, AProductionIndexMarkIsClearedWhenTheTableIsWritten) {
   auto markIndex = [&] {
-    std::string f = ReadWholeFile(path_);
+    std::string f = ReadFile(path_);
     f[28] = 1;
     f[32 + 31] = 1;
     f[64 + 31] = 1;
-    WriteWholeFile(path_, f);
+    WriteFile(path_, f);
     std::filesystem::remove(indexPath_);
   };
   auto marks = [&] {
-    const std::string f = ReadWholeFile(path_);
+    const std::string f = ReadFile(path_);
     return std::vector<int>{f[28], f[32 + 31], f[64 + 31]};
   };
   const std::vector<int> marked{1, 1, 1}, cleared{0, 0, 0};
@@ -546,7 +546,7 @@ TEST_F(TableTest, LargeTableIsReadWrittenAndPackedThroughTheFile) {
     auto table = Table::Create(context_, path_, fields);
     ASSERT_NE(table, nullptr);
   }
-  std::string bytes = ReadWholeFile(path_);
+  std::string bytes = ReadFile(path_);
   bytes.pop_back();  // the end mark
   bytes.replace(4, 4,
                 std::string{static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
@@ -560,7 +560,7 @@ TEST_F(TableTest, LargeTableIsReadWrittenAndPackedThroughTheFile) {
     bytes += record;
   }
   bytes += '\x1A';
-  WriteWholeFile(path_, bytes);
+  WriteFile(path_, bytes);
   bytes.clear();
   bytes.shrink_to_fit();
 

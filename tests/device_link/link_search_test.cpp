@@ -42,7 +42,7 @@ CPortException OpenFailure(DeviceLink& link) {
 // COM1 is configured; COM1 and COM2 are ports without a device, COM3 has it.
 class DeviceSearchTest : public SimLinkFixture {
  protected:
-  DeviceSearchTest() : SimLinkFixture({}, 1) {
+  DeviceSearchTest() : SimLinkFixture({}, 1, Line::kPseudoTerminal) {
     pty_.LinkAlso(1, com1_.SlavePath());
     pty_.LinkAlso(2, com2_.SlavePath());
   }
@@ -83,7 +83,9 @@ TEST_F(DeviceSearchTest, OpenUsesThePortWhereTheDeviceAnswered) {
 // Nobody answers anywhere.
 class SilentSearchTest : public SimLinkFixture {
  protected:
-  SilentSearchTest() : SimLinkFixture({}, 1) { device_.SetFailure(-1, sim::SimFailure::kSilent); }
+  SilentSearchTest() : SimLinkFixture({}, 1, Line::kPseudoTerminal) {
+    device_.SetFailure(-1, sim::SimFailure::kSilent);
+  }
 };
 
 TEST_F(SilentSearchTest, AsksWhetherToSearchAgainUntilTheAnswerIsNo) {
@@ -117,7 +119,7 @@ struct FailureCase {
 
 class SearchFailureTest : public SimLinkFixture, public ::testing::WithParamInterface<FailureCase> {
  protected:
-  SearchFailureTest() : SimLinkFixture({}, GetParam().configured) {
+  SearchFailureTest() : SimLinkFixture({}, GetParam().configured, Line::kPseudoTerminal) {
     device_.SetFailure(-1, sim::SimFailure::kSilent);
     plainFile_ = pty_.DevDir() + "/notaport";
     std::FILE* file = std::fopen(plainFile_.c_str(), "w");

@@ -1,4 +1,4 @@
-// The device link against the simulated telephone system over a pseudo-terminal:
+// The device link against the simulated telephone system, reached in-process:
 // the retry rules, the command set's layouts and the device's own messages.
 #include <gtest/gtest.h>
 

@@ -10,20 +10,26 @@
 #include "device_link/device_link.h"
 #include "device_link/serial_port.h"
 #include "platform/clock.h"
+#include "sim/in_process_port.h"
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/wait_until.h"
 
 namespace lumo::test {
 
-// The device link against the simulated telephone system on a pseudo-terminal
-// linked as COM3, under a program clock 20 times faster than real time (a
-// 2000 ms time-out lasts 100 ms, generous for a loaded machine).
+// The device link against the simulated telephone system as COM3, under a
+// program clock 20 times faster than real time (a 2000 ms time-out lasts
+// 100 ms, generous for a loaded machine). The device is reached in-process
+// (sim::InProcessPort), or over a pseudo-terminal for what is about the COM
+// ports themselves.
 class SimLinkFixture : public ::testing::Test {
  protected:
   static constexpr unsigned kDeviceCom = 3;
   static constexpr Clock::Duration kGenerous{20000};
+
+  enum class Line { kInProcess, kPseudoTerminal };
 
   struct Frame {
     bool fromPc;
@@ -32,10 +38,14 @@ class SimLinkFixture : public ::testing::Test {
     Clock::TimePoint at;
   };
 
-  explicit SimLinkFixture(sim::SimOptions options = {}, unsigned configuredCom = kDeviceCom)
-      : device_(std::move(options)), link_(configuredCom, 19200, 1, ui_.Services()) {
-    simulator_ = std::make_unique<sim::PtySimulator>(device_);
-    pty_.LinkAlso(kDeviceCom, simulator_->SlavePath());
+  explicit SimLinkFixture(sim::SimOptions options = {}, unsigned configuredCom = kDeviceCom,
+                          Line line = Line::kInProcess)
+      : device_(std::move(options)),
+        link_(configuredCom, 19200, 1, ui_.Services(), LinePort(line)) {
+    if (line == Line::kPseudoTerminal) {
+      simulator_ = std::make_unique<sim::PtySimulator>(device_);
+      pty_.LinkAlso(kDeviceCom, simulator_->SlavePath());
+    }
     device_.SetFrameObserver(
         [this](bool fromPc, std::uint8_t code, const std::vector<std::uint8_t>& data) {
           std::lock_guard lock(framesMutex_);
@@ -50,16 +60,19 @@ class SimLinkFixture : public ::testing::Test {
 
   void OpenLink() { ASSERT_NO_THROW(link_.Open(false)); }
 
+  DeviceLink::LinePortFactory LinePort(Line line) {
+    if (line == Line::kPseudoTerminal) return nullptr;  // the link's own SerialPort
+    return [this](TransportClient* client, unsigned com, unsigned baud, unsigned handshake) {
+      return std::make_unique<sim::InProcessPort>(client, device_, kDeviceCom, com, baud,
+                                                  handshake);
+    };
+  }
+
   // Polls until pred holds or the logical time-out passed. What the reader
   // acknowledged may still be on its way to the indication thread, so
   // conditions are awaited instead of being checked once.
   bool WaitUntil(const std::function<bool()>& pred, Clock::Duration timeout = kGenerous) {
-    Clock::TimePoint deadline = GetClock().Now() + timeout;
-    while (!pred()) {
-      if (GetClock().Now() > deadline) return false;
-      GetClock().SleepFor(Clock::Duration(10));
-    }
-    return true;
+    return test::WaitUntil(pred, timeout);
   }
 
   // Frames the PC sent with this code, in order.
@@ -79,7 +92,9 @@ class SimLinkFixture : public ::testing::Test {
   ScaledClock clock_{20};
   ScopedClock scoped_{clock_};
   RecordingUi ui_;
-  PtyLink pty_{9};  // an unanswering COM9; the links folder holds COM3 as well
+  // An unanswering COM9; on the pseudo-terminal line the links folder holds COM3
+  // as well. It also keeps the machine's own serial ports out of the link's reach.
+  PtyLink pty_{9};
   sim::SimDevice device_;
   std::unique_ptr<sim::PtySimulator> simulator_;
   DeviceLink link_;

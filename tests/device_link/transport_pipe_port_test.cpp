@@ -1,21 +1,19 @@
+// What only the pipe port does; tests/device_link/transport_interface_test.cpp
+// holds what every transport does.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <memory>
 #include <vector>
 
 #include "device_link/pipe_port.h"
 #include "platform/clock.h"
 #include "platform/manual_reset_event.h"
-#include "tests/device_link/transport_test_client.h"
+#include "tests/support/transport_test_client.h"
 
 namespace lumo {
 namespace {
 
-using test::Bytes;
-using test::OpenDescriptorCount;
 using test::RecordingClient;
 using namespace std::chrono_literals;
 
@@ -40,56 +38,8 @@ TEST_F(PipePortTest, FedBytesReachTheHandlerInOrder) {
   ASSERT_EQ(::write(port.WriteEnd(), bytes.data() + 1000, 2000), 2000);
   ASSERT_TRUE(client_.WaitForBytes(bytes.size(), kGenerous));
   EXPECT_EQ(client_.Bytes(), bytes);
-}
-
-TEST_F(PipePortTest, PublishedReplyIsHandedOverOnce) {
-  client_.SetHandler([](std::uint8_t byte, std::uint8_t* code, std::vector<std::uint8_t>* data) {
-    if (byte != 0x7e) return -1;
-    *code = 0x88;
-    data->assign({9, 8});
-    return 0;
-  });
-  PipePort port(&client_);
-  port.Open();
-  EXPECT_FALSE(port.ReplyEvent().IsSet());
-  std::vector<std::uint8_t> frame = Bytes("xy\x7e");
-  port.Feed(frame.data(), frame.size());
-  ASSERT_TRUE(port.ReplyEvent().WaitFor(kGenerous));
-  PublishedReply reply = port.TakeReply();
-  EXPECT_EQ(reply.result, 0);
-  EXPECT_EQ(reply.code, 0x88);
-  EXPECT_EQ(reply.data, (std::vector<std::uint8_t>{9, 8}));
-  EXPECT_EQ(port.TakeReply().result, -1);
-}
-
-TEST_F(PipePortTest, ClosedPortRefusesCloseAndFeed) {
-  PipePort port(&client_);
-  std::uint8_t byte = 1;
-  for (int round = 0; round < 2; ++round) {  // never opened, then opened and closed
-    EXPECT_EQ(test::PortErrorCode([&] { port.Close(); }), CPortException::kNotOpen);
-    EXPECT_EQ(test::PortErrorCode([&] { port.Feed(&byte, 1); }), CPortException::kNotOpen);
-    port.Open();
-    port.Close();
-    EXPECT_EQ(port.WriteEnd(), -1);
-  }
-}
-
-TEST(PipePortCloseTest, ManyOpenCloseCyclesArePromptAndLeakNothing) {
-  ScaledClock clock(10);  // a Close that sat out its 3000 ms wait would show
-  ScopedClock scoped(clock);
-  RecordingClient client;
-  const int descriptors = OpenDescriptorCount();
-  {
-    PipePort port(&client);
-    for (int cycle = 0; cycle < 50; ++cycle) {
-      port.Open();
-      auto start = GetClock().Now();
-      port.Close();
-      EXPECT_LT(GetClock().Now() - start, 1500ms);
-    }
-    port.Open();  // left open: the destructor closes it
-  }
-  EXPECT_EQ(OpenDescriptorCount(), descriptors);
+  port.Close();
+  EXPECT_EQ(port.WriteEnd(), -1);
 }
 
 TEST_F(PipePortTest, FeedTimesOutWhileTheReaderIsStuck) {
@@ -114,45 +64,6 @@ TEST_F(PipePortTest, FeedTimesOutWhileTheReaderIsStuck) {
   EXPECT_TRUE(timedOut);
   release.Set();
   port.Close();
-}
-
-TEST_F(PipePortTest, ReaderStuckInTheHandlerIsGivenUpAfter3000ms) {
-  auto entered = std::make_shared<ManualResetEvent>();
-  auto release = std::make_shared<ManualResetEvent>();
-  // An atomic, not an event: the handler must not touch anything the test
-  // destroys once it has said it is done.
-  auto left = std::make_shared<std::atomic<bool>>(false);
-  auto calls = std::make_shared<std::atomic<int>>(0);
-  client_.SetHandler([=](std::uint8_t, std::uint8_t* code, std::vector<std::uint8_t>*) {
-    ++*calls;
-    *code = 1;
-    entered->Set();
-    release->Wait();
-    left->store(true);
-    return 0;  // a reply, which must not reach the transport that gave the reader up
-  });
-  const int descriptors = OpenDescriptorCount();
-  {
-    PipePort port(&client_);
-    port.Open();
-    std::vector<std::uint8_t> two = {1, 2};
-    port.Feed(two.data(), two.size());
-    ASSERT_TRUE(entered->WaitFor(kGenerous));
-    auto start = GetClock().Now();
-    port.Close();
-    auto waited = GetClock().Now() - start;
-    EXPECT_GE(waited, 3000ms);
-    EXPECT_LT(waited, 3000ms + kGenerous);
-    EXPECT_FALSE(port.IsOpen());
-  }  // the transport is gone while its old reader still runs
-  release->Set();
-  // The reader ends without a second byte and releases its own descriptors.
-  for (int i = 0; i < 500 && (!left->load() || OpenDescriptorCount() != descriptors); ++i) {
-    GetClock().SleepFor(10ms);
-  }
-  EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_TRUE(left->load());
-  EXPECT_EQ(calls->load(), 1);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// What only the serial port does; tests/device_link/transport_interface_test.cpp
+// holds what every transport does.
 #include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -19,8 +21,8 @@
 
 #include "device_link/serial_port.h"
 #include "platform/clock.h"
-#include "tests/device_link/transport_test_client.h"
 #include "tests/support/pty_link.h"
+#include "tests/support/transport_test_client.h"
 
 namespace lumo {
 namespace {
@@ -159,42 +161,12 @@ TEST_F(SerialPortTest, FailedOpensRaiseTheirCodeAndLeaveNothingOpen) {
   EXPECT_TRUE(port.IsOpen());
 }
 
-TEST_F(SerialPortTest, OperationsOnAClosedPortRaiseNotOpen) {
-  SerialPort port(&client_, 3, 19200, 1);
-  std::uint8_t byte = 0x7e;
-  for (int round = 0; round < 2; ++round) {  // never opened, then opened and closed
-    EXPECT_EQ(test::PortErrorCode([&] { port.Close(); }), CPortException::kNotOpen);
-    EXPECT_EQ(test::PortErrorCode([&] { port.Write(&byte, 1); }), CPortException::kNotOpen);
-    port.Open();
-    port.Close();
-  }
-}
-
 TEST_F(SerialPortTest, UnknownHandshakeModeLeavesThePortClosed) {
   const int descriptors = OpenDescriptorCount();
   SerialPort port(&client_, 3, 19200, 3);
   port.Open();
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
-}
-
-TEST_F(SerialPortTest, PublishedReplyIsHandedOverOnce) {
-  client_.SetHandler([](std::uint8_t byte, std::uint8_t* code, std::vector<std::uint8_t>* data) {
-    if (byte != 0x7e) return -1;
-    *code = 0x42;
-    *data = {1, 2, 3};
-    return 7;
-  });
-  SerialPort port(&client_, 3, 19200, 1);
-  port.Open();
-  ASSERT_TRUE(link_.Pty().WriteMaster(Bytes("ab\x7e")));
-  ASSERT_TRUE(port.ReplyEvent().WaitFor(kGenerous));
-  PublishedReply reply = port.TakeReply();
-  EXPECT_EQ(reply.result, 7);
-  EXPECT_EQ(reply.code, 0x42);
-  EXPECT_EQ(reply.data, (std::vector<std::uint8_t>{1, 2, 3}));
-  EXPECT_EQ(port.TakeReply().result, -1);  // the slot is empty now
-  EXPECT_EQ(client_.Bytes(), Bytes("ab\x7e"));
 }
 
 TEST_F(SerialPortTest, BytesWaitingAtOpenMeetAnOpenPort) {
@@ -222,23 +194,6 @@ TEST_F(SerialPortTest, BytesWaitingAtOpenMeetAnOpenPort) {
   }
   EXPECT_EQ(closedAtByte.load(), 0);
   EXPECT_EQ(failedWrites.load(), 0);
-}
-
-TEST(SerialPortCloseTest, CloseReturnsPromptlyAndTheDeviceReopens) {
-  // A slow scale, so that a Close that sat out its 3000 ms wait would show.
-  ScaledClock clock(10);
-  ScopedClock scoped(clock);
-  test::PtyLink link(3);
-  RecordingClient client;
-  SerialPort port(&client, 3, 19200, 1);
-  const int descriptors = OpenDescriptorCount();
-  for (int cycle = 0; cycle < 5; ++cycle) {
-    port.Open();
-    auto start = GetClock().Now();
-    port.Close();
-    EXPECT_LT(GetClock().Now() - start, 1500ms);
-  }
-  EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 double ProcessCpuSeconds() {

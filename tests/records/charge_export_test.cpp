@@ -17,7 +17,7 @@ using test::LocalTime;
 const auto* const kZone = ::testing::AddGlobalTestEnvironment(new test::CentralEuropeanTime);
 
 std::string Fixture(const std::string& name) {
-  return test::ReadWholeFile(std::string(LUMO_RECORDS_FIXTURES) + "/" + name);
+  return test::ReadFile(std::string(LUMO_RECORDS_FIXTURES) + "/" + name);
 }
 
 // Four calls stored out of time order: two found by their telephone number
@@ -67,12 +67,12 @@ TEST_F(ChargeExportTest, FilesAreByteExactForEachSeparatorAndProfile) {
     SCOPED_TRACE(c.fixture);
     if (c.countersKnown) files_.charges.SetCounters({15, 1, 0, 1});
     const ChargeReport report = Report();
-    const std::string path = files_.dir.File(c.fixture);
+    const std::string path = files_.dir / c.fixture;
     ASSERT_EQ(WriteChargeExport(path, report, c.format, {}, test::Euros()),
               ChargeExportResult::kWritten);
     const std::string expected = Fixture(c.fixture);
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(test::ReadWholeFile(path), expected);
+    EXPECT_EQ(test::ReadFile(path), expected);
     EXPECT_EQ(FormatChargeExport(report, c.format, test::Euros()), expected);
   }
 }
@@ -90,12 +90,12 @@ TEST_F(ChargeExportTest, AnEmptyOtherSeparatorGivesTheTabAndCsvWithoutMarkStarts
 
 TEST_F(ChargeExportTest, FilesThatCannotBeCreatedOrWrittenAreReported) {
   const ChargeReport report = Report();
-  EXPECT_EQ(WriteChargeExport(files_.dir.File("no/such/folder.txt"), report, {}),
+  EXPECT_EQ(WriteChargeExport(files_.dir / "no/such/folder.txt", report, {}),
             ChargeExportResult::kCannotCreate);
   EXPECT_EQ(WriteChargeExport("/dev/full", report, {}), ChargeExportResult::kWriteFailed);
 
   std::vector<int> percents;
-  ASSERT_EQ(WriteChargeExport(files_.dir.File("out.txt"), report, {},
+  ASSERT_EQ(WriteChargeExport(files_.dir / "out.txt", report, {},
                               [&](int percent) { percents.push_back(percent); }),
             ChargeExportResult::kWritten);
   EXPECT_EQ(percents, (std::vector<int>{0, 25, 50, 75}));  // before each of the four calls

@@ -157,13 +157,12 @@ TEST_F(ChargeOverviewTest, ExportAndPrintoutTellWhatWentWrong) {
   files_.Store({Call(0, LocalTime(2024, 3, 1, 9, 0), 4, 30, "0309")});
   ui_.Clear();
   EXPECT_TRUE(overview_.HasCallsToReport());
-  EXPECT_EQ(overview_.Export(files_.dir.File("no/folder.txt"), {}),
-            ChargeExportResult::kCannotCreate);
+  EXPECT_EQ(overview_.Export(files_.dir / "no/folder.txt", {}), ChargeExportResult::kCannotCreate);
   EXPECT_EQ(overview_.Export("/dev/full", {}), ChargeExportResult::kWriteFailed);
-  EXPECT_EQ(overview_.Export(files_.dir.File("Importes.txt"), {}), ChargeExportResult::kWritten);
+  EXPECT_EQ(overview_.Export(files_.dir / "Importes.txt", {}), ChargeExportResult::kWritten);
   EXPECT_EQ(ui_.MessageIds(),
             (MessageList{MessageId::kExportFileNotCreated, MessageId::kChargeExportFailed}));
-  EXPECT_EQ(test::ReadWholeFile(files_.dir.File("Importes.txt")).rfind("Comienzo\tExt.", 0), 0u);
+  EXPECT_EQ(test::ReadFile(files_.dir / "Importes.txt").rfind("Comienzo\tExt.", 0), 0u);
   EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
 
   ui_.Clear();

@@ -22,7 +22,7 @@
 namespace lumo {
 namespace {
 
-using test::ReadWholeFile;
+using test::ReadFile;
 
 // Central European time with its daylight saving rules, independent of the
 // machine's zone files.
@@ -59,8 +59,8 @@ ChargeRecord Call(int extension, std::time_t start, unsigned units, unsigned dur
 
 class ChargeTableTest : public ::testing::Test {
  protected:
-  test::ScratchDir dir_;
-  std::string path_ = dir_.File("LumoCharge.dbf");
+  test::TempFolder dir_;
+  std::string path_ = dir_ / "LumoCharge.dbf";
   test::RecordingUi ui_;
   ChargeTable table_{ui_.Services()};
 
@@ -103,7 +103,7 @@ TEST_F(ChargeTableTest, OpeningAMissingFileCreatesTheTable) {
     EXPECT_EQ(t->Fields()[i].Decimals(), 0);
   }
   xbase::IndexFile::Contents index;
-  ASSERT_EQ(xbase::IndexFile::Read(dir_.File("LumoCharge.lumoidx"), &index),
+  ASSERT_EQ(xbase::IndexFile::Read(dir_ / "LumoCharge.lumoidx", &index),
             xbase::IndexFile::Status::kOurs);
   EXPECT_EQ(index.tag.name, "T_DATE");
   EXPECT_EQ(index.tag.keyField, "DATUM");
@@ -115,7 +115,7 @@ TEST_F(ChargeTableTest, CallIsStoredWithItsMinuteAndReadsBack) {
   ChargeRecord call = Call(2, start, 13, 754, "+34 91 555 12 34 ext. ñ");
   call.number += std::string(20, '9');  // 44 characters
   OpenWith({call});
-  const std::string file = ReadWholeFile(path_);
+  const std::string file = ReadFile(path_);
   const std::size_t record = 32 + 5 * 32 + 1;
   EXPECT_EQ(file.substr(record, 1 + 16 + 1), " 05/03/1999 09/072");
   EXPECT_EQ(file.substr(record + 18, 30),
@@ -236,9 +236,9 @@ TEST_F(ChargeTableTest, ClosedTableGivesNothing) {
   EXPECT_EQ(table_.CountCalls(0), 0);
   EXPECT_TRUE(table_.ChronologicalOrder().empty());
   // A file that is not a table does not open and is not replaced.
-  test::WriteWholeFile(path_, "not a table");
+  test::WriteFile(path_, "not a table");
   EXPECT_FALSE(table_.Open(path_));
-  EXPECT_EQ(ReadWholeFile(path_), "not a table");
+  EXPECT_EQ(ReadFile(path_), "not a table");
 }
 
 TEST_F(ChargeTableTest, UniqueDateIndexFromElsewhereIsBuiltAnewSoSameMinuteCallsFit) {

@@ -17,10 +17,10 @@ namespace {
 // Calls arrive on the indication thread while the user interface thread
 // lists, sums and sorts the table.
 TEST(ChargeTableThreads, ReportedCallsAndReadersShareTheTableSafely) {
-  test::ScratchDir dir;
+  test::TempFolder dir;
   test::RecordingUi ui;
   ChargeTable table(ui.Services());
-  ASSERT_TRUE(table.Open(dir.File("charges.dbf")));
+  ASSERT_TRUE(table.Open(dir / "charges.dbf"));
   constexpr int kCalls = 400;
   std::atomic<bool> done{false};
   std::thread indication([&] {
@@ -79,10 +79,10 @@ TEST(ChargeTableThreads, TheSortProgressShowsWithTheLockFree) {
     int blocked = 0;
     std::vector<std::future<long>> pending;
   } probe;
-  test::ScratchDir dir;
+  test::TempFolder dir;
   ChargeTable table(UiServices{nullptr, &probe, nullptr, nullptr});
   probe.table = &table;
-  ASSERT_TRUE(table.Open(dir.File("charges.dbf")));
+  ASSERT_TRUE(table.Open(dir / "charges.dbf"));
   for (int i = 0; i < 3; ++i) {
     ChargeRecord record;
     record.startTime = 946684800 + 60 * (3 - i);

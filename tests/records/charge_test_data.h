@@ -67,8 +67,8 @@ struct Address {
 class ChargeFiles {
  public:
   ChargeFiles() {
-    EXPECT_TRUE(charges.Open(dir.File("LumoCharge.dbf")));
-    EXPECT_TRUE(addresses.Open(dir.File("Lumoadr.dbf")));
+    EXPECT_TRUE(charges.Open(dir / "LumoCharge.dbf"));
+    EXPECT_TRUE(addresses.Open(dir / "Lumoadr.dbf"));
     addresses.SetAreaCode("030");
     charges.SetUnitPrice(0.12f);
   }
@@ -85,7 +85,7 @@ class ChargeFiles {
     }
   }
 
-  ScratchDir dir;
+  TempFolder dir;
   ChargeTable charges;
   AddressTable addresses;
 };

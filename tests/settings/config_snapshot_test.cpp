@@ -10,7 +10,8 @@
 #include <filesystem>
 
 #include "settings/snapshot_store.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo {
 namespace {

@@ -8,8 +8,9 @@
 
 #include <cstring>
 
-#include "tests/settings/temp_folder.h"
 #include "tests/settings/transfer_fixture.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo {
 namespace {

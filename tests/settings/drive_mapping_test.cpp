@@ -5,7 +5,8 @@
 
 #include <filesystem>
 
-#include "temp_folder.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo {
 namespace {

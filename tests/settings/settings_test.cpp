@@ -13,7 +13,8 @@
 #include "platform/registry/registry_file.h"
 #include "platform/registry/registry_store.h"
 #include "settings/registry_problem_text.h"
-#include "temp_folder.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo {
 

@@ -15,6 +15,7 @@
 #include "device_link/frame_codec.h"
 #include "platform/clock.h"
 #include "tests/sim/pc_peer.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -99,7 +100,8 @@ class Program {
 };
 
 TEST(LumoSimProgramTest, LinksItsPortAsComAnswersAndCleansUp) {
-  const fs::path dir = fs::temp_directory_path() / ("lumo-sim-links-" + std::to_string(::getpid()));
+  const lumo::test::TempFolder folder;
+  const fs::path dir = folder.Path();
   Program sim({"--link-com", "3", "--com-dir", dir.string()});
   auto slave = sim.ReadLine();
   ASSERT_TRUE(slave);
@@ -139,11 +141,11 @@ TEST(LumoSimProgramTest, LinksItsPortAsComAnswersAndCleansUp) {
   sim.Write("quit\n");
   EXPECT_EQ(sim.Wait(), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "com3")));
-  fs::remove_all(dir);
 }
 
 TEST(LumoSimProgramTest, ASignalEndsItAndRemovesTheLinkAlsoWithItsInputClosed) {
-  const fs::path dir = fs::temp_directory_path() / ("lumo-sim-sig-" + std::to_string(::getpid()));
+  const lumo::test::TempFolder folder;
+  const fs::path dir = folder.Path();
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     Program sim({"--link-com", "4", "--com-dir", dir.string()});
@@ -156,7 +158,6 @@ TEST(LumoSimProgramTest, ASignalEndsItAndRemovesTheLinkAlsoWithItsInputClosed) {
     EXPECT_EQ(sim.Wait(), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "com4")));
   }
-  fs::remove_all(dir);
 }
 
 TEST(LumoSimProgramTest, UnknownOptionEndsWithUsage) {

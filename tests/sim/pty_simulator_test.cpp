@@ -14,6 +14,7 @@
 
 #include "device_link/frame_codec.h"
 #include "tests/sim/pc_peer.h"
+#include "tests/support/wait_until.h"
 
 namespace lumo::sim {
 namespace {
@@ -157,9 +158,7 @@ TEST_F(PtySimulatorTest, OutputLeftUnreadWhenThePortClosesIsNotDeliveredLater) {
     ASSERT_TRUE(device.WaitIdle(60000ms));
     ASSERT_GT(pty.BytesSent(), 0u);
   }
-  Clock& clock = GetClock();
-  const Clock::TimePoint giveUp = clock.Now() + 60000ms;
-  while (pty.BytesDiscarded() == 0 && clock.Now() < giveUp) clock.SleepFor(10ms);
+  lumo::test::WaitUntil([&] { return pty.BytesDiscarded() != 0; }, 60000ms);
   EXPECT_EQ(pty.BytesDiscarded(), pty.BytesSent());
   PortClient again(pty.SlavePath());
   EXPECT_FALSE(again.Read(1000ms));

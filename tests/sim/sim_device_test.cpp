@@ -8,13 +8,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "sim/byte_fields.h"
 #include "sim/status_texts.h"
 #include "tests/sim/pc_peer.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo::sim {
 namespace {
@@ -195,13 +196,8 @@ TEST_F(SimDeviceTest, MalformedAndUnknownRequestsGetAStatusAndChangeNothing) {
 
 class StoredDeviceTest : public SimDeviceTest {
  protected:
-  StoredDeviceTest() {
-    dir_ = std::filesystem::temp_directory_path() / ("lumo-sim-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    options_.storageFile = (dir_ / "state.bin").string();
-  }
-  ~StoredDeviceTest() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  StoredDeviceTest() { options_.storageFile = dir_ / "state.bin"; }
+  lumo::test::TempFolder dir_;
 };
 
 TEST_F(StoredDeviceTest, StoreKeepsTheConfigurationForTheNextStart) {
@@ -238,16 +234,15 @@ TEST_F(StoredDeviceTest, AChangeWithoutStoreIsLostAtRestart) {
 }
 
 TEST_F(StoredDeviceTest, ADamagedFileGivesFactorySettingsAndStaysUntouched) {
-  { std::ofstream(options_.storageFile) << "not a device memory"; }
+  lumo::test::WriteFile(options_.storageFile, "not a device memory");
   Start();
   EXPECT_EQ(device_->StorageStatus(), StateFile::Status::kCorrupt);
   EXPECT_EQ(device_->Config(), SimConfig::Factory());
-  std::ifstream in(options_.storageFile);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a device memory");
+  EXPECT_EQ(lumo::test::ReadFile(options_.storageFile), "not a device memory");
 }
 
 TEST_F(StoredDeviceTest, StoreThatCannotWriteRepliesInternalErrorAndKeepsTheOldMemory) {
-  options_.storageFile = (dir_ / "missing" / "state.bin").string();
+  options_.storageFile = dir_ / "missing/state.bin";
   Start();
   ASSERT_EQ(StatusOf(0x82, {0, 0, 0, 0}), 0);
   EXPECT_EQ(StatusOf(0x89, {1}), 2);

@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "sim/byte_fields.h"
 #include "sim/device_model.h"
 #include "sim/exchange_diversions.h"
 #include "sim/sim_charges.h"
 #include "sim/state_file.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo::sim {
 namespace {
@@ -75,23 +76,16 @@ TEST(DeviceModelTest, UpdateRecordsBeyondTheFlashAreCountedNotKept) {
 
 class StateFileTest : public ::testing::Test {
  protected:
-  StateFileTest() {
-    dir_ = std::filesystem::temp_directory_path() / ("lumo-state-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "memory.bin").string();
-  }
-  ~StateFileTest() override { std::filesystem::remove_all(dir_); }
-
   std::vector<char> FileBytes() {
-    std::ifstream in(path_, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    std::string bytes = lumo::test::ReadFile(path_);
+    return std::vector<char>(bytes.begin(), bytes.end());
   }
   void WriteBytes(const std::vector<char>& bytes) {
-    std::ofstream(path_, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+    lumo::test::WriteFile(path_, std::string_view(bytes.data(), bytes.size()));
   }
 
-  std::filesystem::path dir_;
-  std::string path_;
+  lumo::test::TempFolder dir_;
+  std::string path_ = dir_ / "memory.bin";
 };
 
 TEST_F(StateFileTest, StoredConfigurationLoadsBackAndDamageIsNoticed) {
@@ -139,7 +133,7 @@ TEST_F(StateFileTest, StoredConfigurationLoadsBackAndDamageIsNoticed) {
     EXPECT_EQ(file.Load(&untouched), StateFile::Status::kCorrupt);
     EXPECT_EQ(untouched, SimConfig::Factory());
   }
-  EXPECT_EQ(StateFile((dir_ / "none").string()).Load(nullptr), StateFile::Status::kMissing);
+  EXPECT_EQ(StateFile(dir_ / "none").Load(nullptr), StateFile::Status::kMissing);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "platform/serial/pseudo_terminal.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumo::test {
 
@@ -24,7 +25,6 @@ namespace lumo::test {
 class PtyLink {
  public:
   explicit PtyLink(unsigned com = 3);
-  ~PtyLink();
   PtyLink(const PtyLink&) = delete;
   PtyLink& operator=(const PtyLink&) = delete;
 
@@ -39,20 +39,13 @@ class PtyLink {
   bool LinkAlso(unsigned com, const std::string& target);
 
  private:
-  struct SavedVariable {
-    std::string name;
-    std::optional<std::string> value;
-  };
-  static SavedVariable Save(const char* name);
-  static void Restore(const SavedVariable& saved);
-
   unsigned com_;
   PseudoTerminal pty_;
-  std::string rootDir_;
+  TempFolder root_;
   std::string linksDir_;
   std::string devDir_;
-  SavedVariable savedComDir_;
-  SavedVariable savedDevDir_;
+  ScopedEnv comDirVariable_{"LUMO_COM_DIR", linksDir_.c_str()};
+  ScopedEnv devDirVariable_{"LUMO_DEV_DIR", devDir_.c_str()};
 };
 
 }  // namespace lumo::test

@@ -196,7 +196,7 @@ TEST_F(UpdateFileTest, FailuresOutsideTheBody) {
   EXPECT_EQ(file.ReadBlock(block), CUpdateFile::kReadFailed);  // nothing to read from
   EXPECT_EQ(file.CompareVersion("01.03.36"), -1);
   // Folders and pipes do not open.
-  EXPECT_FALSE(CUpdateFile(dir_.string()).Open());
+  EXPECT_FALSE(CUpdateFile(dir_.Path()).Open());
   const std::string fifo = PathOf("fifo.dat");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(CUpdateFile(fifo).Open());

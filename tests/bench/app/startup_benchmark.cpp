@@ -1,0 +1,123 @@
+// app_startup_benchmark: time from process start to a usable main window against
+// the simulated telephone system, and resident memory at idle. Not a test:
+// it starts the real program (lumo-config --demo --bench) several times in a
+// scratch folder, reads its "READY slept=<ms>" line, waits, reads VmRSS.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+  double totalMs = 0;
+  double sleptMs = 0;
+  long rssKb = 0;
+};
+
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+bool RunOnce(const std::string& program, const std::string& scratch, int idleMs, Run& run) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  environment.push_back("XDG_DATA_HOME=" + scratch + "/data");
+  environment.push_back("XDG_CONFIG_HOME=" + scratch + "/config");
+  environment.push_back("XDG_RUNTIME_DIR=" + scratch);
+  if (!std::getenv("QT_QPA_PLATFORM")) environment.push_back("QT_QPA_PLATFORM=offscreen");
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string demo = "--demo", bench = "--bench";
+  char* argv[] = {const_cast<char*>(program.c_str()), demo.data(), bench.data(), nullptr};
+
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (rc != 0) {
+    close(pipeFds[0]);
+    return false;
+  }
+  FILE* output = fdopen(pipeFds[0], "r");
+  char line[256];
+  bool ready = false;
+  while (fgets(line, sizeof line, output)) {
+    long long slept = 0;
+    if (std::sscanf(line, "READY slept=%lld", &slept) == 1) {
+      auto now = std::chrono::steady_clock::now();
+      run.totalMs = std::chrono::duration<double, std::milli>(now - start).count();
+      run.sleptMs = static_cast<double>(slept);
+      ready = true;
+      break;
+    }
+  }
+  if (ready) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
+    run.rssKb = ResidentKb(pid);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fclose(output);
+  return ready;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string program = argc > 1 ? argv[1] : LUMO_CONFIG_EXE;
+  int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  const lumo::test::TempFolder folder;  // mode 0700, as XDG_RUNTIME_DIR must be
+  const std::string& scratch = folder.Path();
+  std::vector<double> total, withoutFixedStart, withoutAllPauses, rss;
+  for (int i = 0; i < runs; ++i) {
+    Run run;
+    if (!RunOnce(program, scratch, 2000, run)) {
+      std::fprintf(stderr, "run %d: the program did not report a usable window\n", i + 1);
+      return 1;
+    }
+    total.push_back(run.totalMs);
+    withoutFixedStart.push_back(run.totalMs - 2000.0);
+    withoutAllPauses.push_back(run.totalMs - run.sleptMs);
+    rss.push_back(run.rssKb / 1024.0);
+    std::printf("run %d: %.0f ms to a usable window (fixed pauses %.0f ms), %.1f MB resident\n",
+                i + 1, run.totalMs, run.sleptMs, run.rssKb / 1024.0);
+  }
+  std::printf(
+      "median: %.0f ms in all, %.0f ms without the 2000 ms wait after opening the link, "
+      "%.0f ms without every fixed pause; %.1f MB resident at idle\n",
+      Median(total), Median(withoutFixedStart), Median(withoutAllPauses), Median(rss));
+  return 0;
+}
