@@ -34,6 +34,7 @@
 #include "app/ui/main_menu.h"
 #include "app/ui/paint_pump.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/settings_dialog.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/status_report_model.h"
 #include "app/ui/tool_tip_router.h"
@@ -380,16 +381,16 @@ void CMainDlg::OnCommand(int command) {
     case MainMenu::kAbout:
       return ShowAbout();
     default:
-      // 1033..1036 and 400xx of the address book, 40000 settings, 40001
+      // 1033..1036 and 400xx of the address book, 40001
       // charges, 40060 printing: their issues install handlers.
       return;
   }
 }
 
 void CMainDlg::RunSettingsDialog() {
-  if (!settingsDialog_) return;
   constexpr int kCancelled = 2;
-  if (settingsDialog_() != kCancelled) {
+  const int result = settingsDialog_ ? settingsDialog_() : CSettingsDlg::Run(*this);
+  if (result != kCancelled) {
     objects_->Charges().SetUnitPrice(objects_->Settings().ChargeUnit);
   }
 }

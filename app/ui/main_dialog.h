@@ -79,7 +79,7 @@ class CMainDlg : public QDialog {
   // Fills list 1022 with the filler; its labels become editable.
   void FillAddressList();
   void SetCallEventHandler(CallEventHandler* handler) { callEvents_ = handler; }
-  // The settings dialog (command 40000) of the settings issue: returns its
+  // Replaces the settings dialog (command 40000, CSettingsDlg): returns its
   // result; unless it is cancel (2) the charge table takes `ChargeUnit` again.
   void SetSettingsDialog(std::function<int()> runDialog) { settingsDialog_ = std::move(runDialog); }
   // Window messages the main window passes on (1051 to an open charge list).

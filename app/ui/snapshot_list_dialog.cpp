@@ -1,0 +1,160 @@
+#include "app/ui/snapshot_list_dialog.h"
+
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "app/ui/dialog_units.h"
+#include "app/ui/qt_text.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr int kTemplateId = 430;
+constexpr int kListId = 1190;
+constexpr int kTitle = 22330;
+constexpr int kExplanation = 22331;
+constexpr int kFirstColumn = 22332;  // "Fecha", "Motivo", "Contenido", "Equipo"
+constexpr int kColumns = 4;
+constexpr int kUnreadable = 22342;
+constexpr int kNoCopies = 22343;
+constexpr int kLoadButton = 22340;
+constexpr int kCloseButton = 22341;
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
+constexpr int kEntryRole = Qt::UserRole;
+
+// The reasons of the snapshot file and their texts.
+struct Reason {
+  std::string_view reason;
+  int textId;
+};
+constexpr Reason kReasons[] = {
+    {ConfigSnapshot::kBeforeTransmit, 22336},
+    {ConfigSnapshot::kBeforeFactorySettings, 22337},
+    {ConfigSnapshot::kBackup, 22338},
+    {ConfigSnapshot::kBeforeRestore, 22339},
+};
+
+// The groups by the tab texts of their pages.
+struct Group {
+  ConfigGroup group;
+  int textId;
+};
+constexpr Group kGroups[] = {
+    {ConfigGroup::kExtensions, 30631},
+    {ConfigGroup::kSecondBChannel, 30632},
+    {ConfigGroup::kExchange, 30673},
+};
+
+QString ReasonText(const std::string& reason) {
+  for (const Reason& r : kReasons) {
+    if (r.reason == reason) return Text(r.textId);
+  }
+  return FromStd(reason);
+}
+
+QString ContentText(const ConfigSnapshot& snapshot) {
+  QStringList groups;
+  for (const Group& g : kGroups) {
+    if (snapshot.Has(g.group)) groups << Text(g.textId);
+  }
+  return groups.join(QStringLiteral(", "));
+}
+
+QString DeviceText(const ConfigSnapshot& snapshot) {
+  return FromStd(snapshot.deviceType + " " + snapshot.firmwareVersion).trimmed();
+}
+
+}  // namespace
+
+CSnapshotListDlg::CSnapshotListDlg(std::vector<SnapshotStore::Entry> entries, QWidget* parent)
+    : QDialog(parent), entries_(std::move(entries)) {
+  setObjectName(QString::number(kTemplateId));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setFont(DialogUnits::TemplateFont());
+  setWindowTitle(Text(kTitle));
+  const DialogUnits du(font());
+  setFixedSize(du.Size(320, 184));
+
+  auto* explanation = new QLabel(Text(kExplanation), this);
+  explanation->setWordWrap(true);
+  explanation->setGeometry(du.Rect(7, 7, 306, 26));
+
+  list_ = new QTreeWidget(this);
+  list_->setObjectName(QString::number(kListId));
+  list_->setGeometry(du.Rect(7, 37, 306, 120));
+  list_->setRootIsDecorated(false);
+  list_->setUniformRowHeights(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  QStringList headers;
+  for (int c = 0; c < kColumns; ++c) headers << Text(kFirstColumn + c);
+  list_->setHeaderLabels(headers);
+
+  auto* load = new QPushButton(Text(kLoadButton), this);
+  load->setObjectName(QString::number(kOk));
+  load->setGeometry(du.Rect(151, 163, 90, 14));
+  load->setDefault(true);
+  auto* close = new QPushButton(Text(kCloseButton), this);
+  close->setObjectName(QString::number(kCancel));
+  close->setGeometry(du.Rect(245, 163, 68, 14));
+  connect(load, &QPushButton::clicked, this, &CSnapshotListDlg::TakeSelected);
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  connect(list_, &QTreeWidget::itemDoubleClicked, this, &CSnapshotListDlg::TakeSelected);
+  Fill();
+  connect(list_, &QTreeWidget::currentItemChanged, this, [load](QTreeWidgetItem* item) {
+    load->setEnabled(item && item->data(0, kEntryRole).isValid());
+  });
+  QTreeWidgetItem* first = list_->topLevelItem(0);
+  load->setEnabled(first && first->data(0, kEntryRole).isValid());
+  if (first) list_->setCurrentItem(first);
+  list_->setFocus();
+}
+
+void CSnapshotListDlg::Fill() {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const SnapshotStore::Entry& entry = entries_[i];
+    auto* item = new QTreeWidgetItem(list_);
+    if (!entry.snapshot) {
+      item->setText(0, FromStd(entry.path.substr(entry.path.find_last_of('/') + 1)));
+      item->setText(2, Text(kUnreadable).replace(QStringLiteral("%s"), FromStd(entry.error)));
+      item->setToolTip(2, item->text(2));
+      item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+      continue;
+    }
+    const ConfigSnapshot& snapshot = *entry.snapshot;
+    const QDateTime taken = QDateTime::fromSecsSinceEpoch(snapshot.takenAt);
+    item->setText(0, taken.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    item->setText(1, ReasonText(snapshot.reason));
+    item->setText(2, ContentText(snapshot));
+    item->setText(3, DeviceText(snapshot));
+    item->setToolTip(0, FromStd(entry.path));
+    item->setData(0, kEntryRole, static_cast<qulonglong>(i));
+  }
+  if (entries_.empty()) {
+    auto* item = new QTreeWidgetItem(list_);
+    item->setText(0, Text(kNoCopies));
+    item->setFlags(Qt::NoItemFlags);
+    item->setFirstColumnSpanned(true);
+  }
+  const DialogUnits du(font());
+  list_->header()->setStretchLastSection(true);
+  list_->setColumnWidth(0, du.X(76));
+  list_->setColumnWidth(1, du.X(86));
+  list_->setColumnWidth(2, du.X(86));
+}
+
+void CSnapshotListDlg::TakeSelected() {
+  QTreeWidgetItem* item = list_->currentItem();
+  if (!item || !item->data(0, kEntryRole).isValid()) return;
+  const auto index = static_cast<std::size_t>(item->data(0, kEntryRole).toULongLong());
+  chosen_ = entries_.at(index).snapshot;
+  accept();
+}
+
+}  // namespace lumo
