@@ -1,6 +1,8 @@
 // The settings dialog and its pages on real widgets (offscreen), with the main
 // window's objects against the simulated telephone system on a
 // pseudo-terminal, settings and snapshots in a temporary folder.
+#include "app/ui/settings_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -32,7 +34,6 @@
 #include "app/ui/preferences_page.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_ui_services.h"
-#include "app/ui/settings_dialog.h"
 #include "app/ui/snapshot_list_dialog.h"
 #include "app/ui/update_page.h"
 #include "platform/clock.h"
@@ -150,7 +151,8 @@ class SettingsDialogTest : public ::testing::Test {
     QStyleOptionButton option;
     option.initFrom(box);
     option.text = box->text();
-    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
     QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
   }
   void Click(int dialogButton) {
@@ -349,7 +351,9 @@ TEST_F(SettingsDialogTest, OnAScreenBelow600PixelsThePagesTakeTheSixPointFont) {
     }
     EXPECT_EQ(dialog.font().pointSize(), 8);  // the dialog's own buttons keep theirs
     if (c.points == 6) small = dialog.PageAt(0)->size();
-    if (c.points == 8) EXPECT_LT(small.height(), dialog.PageAt(0)->height());
+    if (c.points == 8) {
+      EXPECT_LT(small.height(), dialog.PageAt(0)->height());
+    }
   }
 }
 
@@ -379,9 +383,9 @@ TEST_F(SettingsDialogTest, OkAppliesEveryPageCancelNoneAndTheEndWritesIt) {
   // What the user does on every page, once cancelled and once confirmed.
   auto edit = [this] {
     CGeneralPage& general = dialog_->General();
-    ClickBox(general.Control<QCheckBox>(1200));  // tooltips off
-    ClickBox(general.Control<QCheckBox>(1201));  // keep report on
-    general.Control<QComboBox>(1202)->setCurrentIndex(4);                  // COM5
+    ClickBox(general.Control<QCheckBox>(1200));            // tooltips off
+    ClickBox(general.Control<QCheckBox>(1201));            // keep report on
+    general.Control<QComboBox>(1202)->setCurrentIndex(4);  // COM5
     general.Control<QLineEdit>(1204)->setText(QStringLiteral("0.25"));
     general.Control<QLineEdit>(1205)->setText(QStringLiteral("0911"));
     general.Control<QLineEdit>(1209)->setText(QStringLiteral("Pérez"));
@@ -542,9 +546,8 @@ TEST_F(SettingsDialogTest, LoadAndTransmitOnThePagesChangeTheTelephoneSystem) {
   ShowTab(CSettingsDlg::kExchangeDiversion);
   CExtDiversionPage& exchange = dialog_->ExchangeDiversion();
   Click(kLoadButton);
-  ASSERT_TRUE(test::ProcessUntil([&] {
-    return exchange.Control<QComboBox>(kFirstExchangeMsn)->currentText() == "7001";
-  }));
+  ASSERT_TRUE(test::ProcessUntil(
+      [&] { return exchange.Control<QComboBox>(kFirstExchangeMsn)->currentText() == "7001"; }));
   EXPECT_EQ(exchange.Control<QLineEdit>(kFirstExchangeDestination)->text(), "0609");
   EXPECT_EQ(exchange.Control<QComboBox>(kFirstExchangeType)->currentIndex(), 1);
   exchange.Control<QComboBox>(kFirstExchangeMsn + 1)->setCurrentText("8001");
@@ -560,9 +563,8 @@ TEST_F(SettingsDialogTest, LoadAndTransmitOnThePagesChangeTheTelephoneSystem) {
   EXPECT_TRUE(has(0, "7001", "0609"));
   EXPECT_TRUE(has(1, "8001", "0708"));
   // The transmit loads the group again: the rows come back from the reports.
-  ASSERT_TRUE(test::ProcessUntil([&] {
-    return exchange.Control<QComboBox>(kFirstExchangeMsn + 1)->currentText() == "8001";
-  }));
+  ASSERT_TRUE(test::ProcessUntil(
+      [&] { return exchange.Control<QComboBox>(kFirstExchangeMsn + 1)->currentText() == "8001"; }));
   EXPECT_EQ(exchange.Control<QComboBox>(kFirstExchangeType + 1)->currentIndex(), 2);
 }
 
