@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 
 #include "app/main_objects.h"
@@ -121,6 +122,20 @@ void CSettingsDlg::CreatePages(const Options& options) {
   }
   tabs_->setCurrentIndex(kGeneral);
   connect(tabs_, &QTabWidget::currentChanged, this, &CSettingsDlg::OnTabChanged);
+  // Ctrl+Tab and Ctrl+PgDn (and back with Shift or PgUp) switch the tabs from
+  // every control, also from a list that would take the key as a letter.
+  const std::pair<QKeySequence, int> steps[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+      {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+      {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+  };
+  for (const auto& [keys, step] : steps) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step = step] {
+      tabs_->setCurrentIndex((tabs_->currentIndex() + step + kPageCount) % kPageCount);
+    });
+  }
 }
 
 void CSettingsDlg::CreateButtons() {
@@ -226,18 +241,30 @@ void CSettingsDlg::EnableButtons() {
   Control(kTransmitButton)->setEnabled(tab.transmit);
 }
 
+void CSettingsDlg::RunCommand(const std::function<void()>& command) {
+  command();
+  // The progress window and the messages belong to the main window: when they
+  // close, the desktop activates it, which the dialog blocks. The keyboard
+  // comes back here.
+  if (isVisible()) {
+    raise();
+    activateWindow();
+  }
+}
+
 void CSettingsDlg::OnFactorySettings() {
   if (!kTabs[current_].factory) return;
   // The question, then the three groups in order, each page reloading its own.
-  objects_.Transfer().FactorySettings(Msns(), Diversion(), ExchangeDiversion());
+  RunCommand(
+      [this] { objects_.Transfer().FactorySettings(Msns(), Diversion(), ExchangeDiversion()); });
 }
 
 void CSettingsDlg::OnLoad() {
-  if (kTabs[current_].load) pages_[current_]->Load();
+  if (kTabs[current_].load) RunCommand([this] { pages_[current_]->Load(); });
 }
 
 void CSettingsDlg::OnTransmit() {
-  if (kTabs[current_].transmit) pages_[current_]->Transmit();
+  if (kTabs[current_].transmit) RunCommand([this] { pages_[current_]->Transmit(); });
 }
 
 void CSettingsDlg::OnSnapshots() {
@@ -257,7 +284,7 @@ void CSettingsDlg::OnSnapshots() {
       break;
     }
   }
-  ShowMessage(kSnapshotLoaded, kToneInformation, kButtonsOk);
+  RunCommand([] { ShowMessage(kSnapshotLoaded, kToneInformation, kButtonsOk); });
 }
 
 void CSettingsDlg::accept() {

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 #include "records/monetary_format.h"
 
@@ -74,6 +75,9 @@ class CSettingsDlg : public QDialog {
   void CreateButtons();
   void OnTabChanged(int index);
   void EnableButtons();
+  // Runs a command on the telephone system (or a message), then gives the
+  // dialog the keyboard back.
+  void RunCommand(const std::function<void()>& command);
   void OnFactorySettings();
   void OnLoad();
   void OnTransmit();

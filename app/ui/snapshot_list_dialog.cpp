@@ -79,15 +79,15 @@ CSnapshotListDlg::CSnapshotListDlg(std::vector<SnapshotStore::Entry> entries, QW
   setFont(DialogUnits::TemplateFont());
   setWindowTitle(Text(kTitle));
   const DialogUnits du(font());
-  setFixedSize(du.Size(320, 184));
+  setFixedSize(du.Size(380, 184));
 
   auto* explanation = new QLabel(Text(kExplanation), this);
   explanation->setWordWrap(true);
-  explanation->setGeometry(du.Rect(7, 7, 306, 26));
+  explanation->setGeometry(du.Rect(7, 7, 366, 26));
 
   list_ = new QTreeWidget(this);
   list_->setObjectName(QString::number(kListId));
-  list_->setGeometry(du.Rect(7, 37, 306, 120));
+  list_->setGeometry(du.Rect(7, 37, 366, 120));
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -98,11 +98,11 @@ CSnapshotListDlg::CSnapshotListDlg(std::vector<SnapshotStore::Entry> entries, QW
 
   auto* load = new QPushButton(Text(kLoadButton), this);
   load->setObjectName(QString::number(kOk));
-  load->setGeometry(du.Rect(151, 163, 90, 14));
+  load->setGeometry(du.Rect(211, 163, 90, 14));
   load->setDefault(true);
   auto* close = new QPushButton(Text(kCloseButton), this);
   close->setObjectName(QString::number(kCancel));
-  close->setGeometry(du.Rect(245, 163, 68, 14));
+  close->setGeometry(du.Rect(305, 163, 68, 14));
   connect(load, &QPushButton::clicked, this, &CSnapshotListDlg::TakeSelected);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   connect(list_, &QTreeWidget::itemDoubleClicked, this, &CSnapshotListDlg::TakeSelected);
@@ -133,6 +133,7 @@ void CSnapshotListDlg::Fill() {
     item->setText(1, ReasonText(snapshot.reason));
     item->setText(2, ContentText(snapshot));
     item->setText(3, DeviceText(snapshot));
+    for (int c = 1; c < kColumns; ++c) item->setToolTip(c, item->text(c));
     item->setToolTip(0, FromStd(entry.path));
     item->setData(0, kEntryRole, static_cast<qulonglong>(i));
   }
@@ -144,9 +145,9 @@ void CSnapshotListDlg::Fill() {
   }
   const DialogUnits du(font());
   list_->header()->setStretchLastSection(true);
-  list_->setColumnWidth(0, du.X(76));
-  list_->setColumnWidth(1, du.X(86));
-  list_->setColumnWidth(2, du.X(86));
+  list_->setColumnWidth(0, du.X(72));
+  list_->setColumnWidth(1, du.X(112));
+  list_->setColumnWidth(2, du.X(118));
 }
 
 void CSnapshotListDlg::TakeSelected() {

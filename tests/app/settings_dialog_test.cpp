@@ -371,6 +371,25 @@ TEST_F(SettingsDialogTest, EnterAndEscapeInsideAPageDoNotEndTheDialog) {
   EXPECT_EQ(dialog_->result(), QDialog::Rejected);
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab switch the tabs also from a drop-down list,
+// which would take the key as a letter to search.
+TEST_F(SettingsDialogTest, CtrlTabSwitchesTheTabsFromEveryControl) {
+  OpenDialog();
+  ShowTab(CSettingsDlg::kDiversion);
+  auto* types = dialog_->Diversion().Control<QComboBox>(kFirstDivertType);
+  types->setFocus();
+  QTest::keyClick(types, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(dialog_->CurrentPage(), CSettingsDlg::kExchangeDiversion);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                  Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                  Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(dialog_->CurrentPage(), CSettingsDlg::kMsns);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(dialog_->CurrentPage(), CSettingsDlg::kUpdate);
+}
+
 // OK applies every page to the live settings, cancel none; the settings file
 // written at the end holds what OK applied.
 TEST_F(SettingsDialogTest, OkAppliesEveryPageCancelNoneAndTheEndWritesIt) {
