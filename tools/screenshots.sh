@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes PNG pictures of the program's windows into DIR without a desktop:
 # the main window with its lamps lit by the simulated telephone system, the
-# message dialog, the progress window, the about box, the help window and a
-# sheet of the icons. Builds lumo-config first when needed.
+# message dialog, the progress window, the about box, the help window, the
+# five pages of the settings dialog (settings_*.png) and a sheet of the icons.
+# Builds lumo-config first when needed.
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: $0 DIR" >&2

@@ -33,6 +33,7 @@
 #include "app/ui/main_menu.h"
 #include "app/ui/paint_pump.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/settings_dialog.h"
 #include "app/ui/status_bar.h"
 #include "app/ui/status_report_model.h"
 #include "app/ui/tool_tip_router.h"
@@ -384,9 +385,9 @@ void CMainDlg::OnCommand(CommandId command) {
 }
 
 void CMainDlg::RunSettingsDialog() {
-  if (!settingsDialog_) return;
   constexpr int kCancelled = 2;
-  if (settingsDialog_() != kCancelled) {
+  const int result = settingsDialog_ ? settingsDialog_() : CSettingsDlg::Run(*this);
+  if (result != kCancelled) {
     objects_->Charges().SetUnitPrice(objects_->Settings().ChargeUnit);
   }
 }

@@ -85,9 +85,9 @@ class CMainDlg : public QDialog {
   // Fills the address list with the filler; its labels become editable.
   void FillAddressList();
   void SetCallEventHandler(CallEventHandler* handler) { callEvents_ = handler; }
-  // Runs the settings dialog for CommandId::kSettings and returns its result;
-  // unless it is cancel (2) the charge table takes `ChargeUnit` again.
-  // Without a dialog the command does nothing.
+  // Replaces the settings dialog (CommandId::kSettings, CSettingsDlg): returns
+  // its result; unless it is cancel (2) the charge table takes `ChargeUnit`
+  // again.
   void SetSettingsDialog(std::function<int()> runDialog) { settingsDialog_ = std::move(runDialog); }
   // Window messages the main window passes on (kChargeRecordAdded to an open
   // charge list).

@@ -10,9 +10,6 @@ namespace lumo {
 
 class DialogUnits;
 
-// A control without a text of the string table.
-inline constexpr StringId kNoText{};
-
 // Template 400 of the main window: 401 x 231 dialog units. Creates every
 // control at its place as a child of the client widget, each named by its
 // ControlId (objectName "1012" and so on). The top 12 units stay free for the

@@ -14,6 +14,9 @@ inline std::string ToStd(const QString& text) {
   return text.toStdString();
 }
 
+// A control without a text of the string table.
+inline constexpr StringId kNoText{};
+
 // A string table text for Qt widgets (the table holds UTF-8).
 inline QString Text(StringId id) {
   return FromStd(LoadString(id));

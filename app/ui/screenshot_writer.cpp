@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTabWidget>
 #include <QThread>
 
 #include "app/ui/about_dialog.h"
@@ -15,6 +16,8 @@
 #include "app/ui/message_dialog.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/settings_dialog.h"
+#include "app/ui/settings_page.h"
 #include "sim/sim_device.h"
 #include "ui_port/message_codes.h"
 
@@ -30,6 +33,11 @@ void Settle(int milliseconds) {
     QThread::msleep(5);
   }
 }
+
+// The settings dialog's pages in tab order.
+const char* const kSettingsPictures[] = {"settings_general.png", "settings_msns.png",
+                                         "settings_diversion.png",
+                                         "settings_exchange_diversion.png", "settings_update.png"};
 
 const int kIcons[] = {10, 12, 13, 14, 15, 16, 17, 18, 19, 24, 26, 28, 33,
                       34, 35, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
@@ -53,6 +61,40 @@ void ScreenshotWriter::LightLamps() {
   window_.OnCommand(CommandId::kDial);
   device_.SetPresent(3, false);
   Settle(3000);
+}
+
+// The pages show a configuration loaded from the simulated telephone system:
+// MSNs with an outgoing-only one, a diversion over the second B channel and
+// two in the exchange.
+int ScreenshotWriter::WriteSettingsPages() {
+  sim::SimConfig config = device_.Config();
+  config.SetMsn(0, 0, "5551001");
+  config.SetMsn(0, 1, "5551009");
+  config.SetMsn(1, 0, "5551002#");
+  config.SetMsn(2, 0, "5551003");
+  config.SetMsn(3, 1, "5551004");
+  config.diversions[0] = 1;  // extension 1: immediate
+  const char target[] = "0307654321";
+  std::copy(std::begin(target), std::end(target) - 1, config.diversions.begin() + 1);
+  device_.SetConfig(config);
+  device_.ProgramExchangeDiversion(1, "5551001", "0301112233");
+  device_.ProgramExchangeDiversion(2, "5551001", "0301112233");
+  device_.ProgramExchangeDiversion(0, "5551003", "0604445566");
+
+  CSettingsDlg dialog(window_.Objects(), {}, &window_);
+  dialog.show();
+  for (int page :
+       {CSettingsDlg::kMsns, CSettingsDlg::kDiversion, CSettingsDlg::kExchangeDiversion}) {
+    dialog.PageAt(page)->Load();
+  }
+  Settle(2500);  // the exchange's reports
+  int failures = 0;
+  for (int page = 0; page < CSettingsDlg::kPageCount; ++page) {
+    dialog.Tabs()->setCurrentIndex(page);
+    failures += !Save(dialog, QString::fromLatin1(kSettingsPictures[page]));
+  }
+  dialog.reject();
+  return failures;
 }
 
 bool ScreenshotWriter::WriteIconSheet() {
@@ -118,6 +160,7 @@ int ScreenshotWriter::WriteAll() {
   failures += !Save(*help, QStringLiteral("help.png"));
   help->close();
 
+  failures += WriteSettingsPages();
   failures += !WriteIconSheet();
   return failures;
 }

@@ -13,8 +13,9 @@ class SimDevice;
 
 // Writes PNG pictures of the program's windows into a folder for review: the
 // main window with its lamps lit by the simulated telephone system, the
-// message dialog, the progress window, the about box, the help window and a
-// sheet of all icons.
+// message dialog, the progress window, the about box, the help window, the
+// five pages of the settings dialog (filled from the simulated telephone
+// system) and a sheet of all icons.
 class ScreenshotWriter {
  public:
   ScreenshotWriter(const QString& folder, CMainDlg& window, sim::SimDevice& device);
@@ -24,6 +25,7 @@ class ScreenshotWriter {
  private:
   bool Save(QWidget& widget, const QString& name);
   void LightLamps();
+  int WriteSettingsPages();
   bool WriteIconSheet();
 
   QString folder_;
