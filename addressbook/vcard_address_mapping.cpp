@@ -110,7 +110,8 @@ std::string TelephoneLine(const VcardProperty& tel) {
     types += (types.empty() ? "" : ",") + type;
   }
   if (!types.empty()) line += " " + types;
-  return line + ": " + std::string(Trimmed(tel.Component(0)));
+  const std::string number = TelephoneNumber(tel);
+  return line + ": " + (number.empty() ? std::string(Trimmed(tel.Component(0))) : number);
 }
 
 bool IsComment(const VcardProperty& note) {

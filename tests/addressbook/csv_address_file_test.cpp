@@ -7,6 +7,7 @@
 
 #include "addressbook/exchanged_fields.h"
 #include "tests/addressbook/python_tool.h"
+#include "tests/addressbook/record_printer.h"
 
 namespace lumo {
 namespace {
