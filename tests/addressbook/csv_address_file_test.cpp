@@ -114,7 +114,9 @@ TEST(CsvAddressFile, ReadsRfc4180) {
       EXPECT_EQ(entries[i].problem, malformed ? Problem::kMalformed : Problem::kNone) << i;
       EXPECT_EQ(entries[i].line, malformed ? -c.lines[i] : c.lines[i]) << i;
     }
-    if (!entries.empty()) EXPECT_EQ(entries[0].record[c.slot], c.value);
+    if (!entries.empty()) {
+      EXPECT_EQ(entries[0].record[c.slot], c.value);
+    }
   }
 }
 
