@@ -77,28 +77,32 @@ std::optional<AddressExchange::Format> AddressExchange::FormatOf(std::string_vie
   return std::nullopt;
 }
 
-AddressExchange::ImportResult AddressExchange::Import(AddressTable& table,
-                                                      const std::string& path) {
-  ImportResult result;
+AddressExchange::FileEntries AddressExchange::Read(const std::string& path) {
+  FileEntries result;
   const std::optional<Format> format = FormatOf(path);
   if (!format) {
     result.failure = Failure::kUnknownFormat;
     return result;
   }
-  if (!table.IsOpen()) {
-    result.failure = Failure::kTableNotOpen;
-    return result;
-  }
   std::string bytes;
   result.failure = ReadFile(path, kMaxImportBytes, bytes, result.error);
   if (result.failure != Failure::kNone) return result;
-
   bool isAddressFile = false;
-  const std::vector<AddressFileEntry> entries =
-      *format == Format::kVcard ? VcardAddressMapping::ReadEntries(bytes, &isAddressFile)
-                                : CsvAddressFile::Read(bytes, &isAddressFile);
+  result.entries = *format == Format::kVcard
+                       ? VcardAddressMapping::ReadEntries(bytes, &isAddressFile)
+                       : CsvAddressFile::Read(bytes, &isAddressFile);
   if (!isAddressFile) {
     result.failure = Failure::kNotAddressFile;
+    result.entries.clear();
+  }
+  return result;
+}
+
+AddressExchange::ImportResult AddressExchange::Import(
+    AddressTable& table, const std::vector<AddressFileEntry>& entries) {
+  ImportResult result;
+  if (!table.IsOpen()) {
+    result.failure = Failure::kTableNotOpen;
     return result;
   }
   AddressImport import(table);
@@ -106,6 +110,18 @@ AddressExchange::ImportResult AddressExchange::Import(AddressTable& table,
   result.counts = import.GetCounts();
   result.refused = import.Refused();
   return result;
+}
+
+AddressExchange::ImportResult AddressExchange::Import(AddressTable& table,
+                                                      const std::string& path) {
+  FileEntries file = Read(path);
+  if (file.failure != Failure::kNone) {
+    ImportResult result;
+    result.failure = file.failure;
+    result.error = file.error;
+    return result;
+  }
+  return Import(table, file.entries);
 }
 
 AddressExchange::ExportResult AddressExchange::Export(AddressTable& table,

@@ -27,6 +27,11 @@ class AddressExchange {
     kNotAddressFile,  // no vCard in it, or a CSV header without our field names
     kCannotWrite,     // the file cannot be written (error holds errno)
   };
+  struct FileEntries {
+    Failure failure = Failure::kNone;
+    int error = 0;
+    std::vector<AddressFileEntry> entries;
+  };
   struct ImportResult {
     Failure failure = Failure::kNone;
     int error = 0;
@@ -44,7 +49,11 @@ class AddressExchange {
   // By the extension, in any case; nullopt for another one.
   static std::optional<Format> FormatOf(std::string_view path);
 
-  // Adds the file's addresses to the open table (see AddressImport).
+  // The entries of an address file, read without touching the table.
+  static FileEntries Read(const std::string& path);
+  // Adds the entries to the open table (see AddressImport).
+  static ImportResult Import(AddressTable& table, const std::vector<AddressFileEntry>& entries);
+  // Read, then Import.
   static ImportResult Import(AddressTable& table, const std::string& path);
   // Writes every address without the delete mark, in designation order. The
   // file is replaced as a whole: a failed export leaves a former file as it was.
