@@ -13,6 +13,7 @@
 #include "capi/capi_transparent_link.h"
 #include "platform/serial/com_port_map.h"
 #include "resources/string_table.h"
+#include "tools/address_book_commands.h"
 #include "tools/device_message_formatter.h"
 
 namespace lumo {
@@ -92,6 +93,14 @@ int CliCommands::Run() {
       return kUsage;
     }
     return WithLink([&](DeviceLink& l) { return Monitor(l, seconds); }, true);
+  }
+  if (command == "export-addresses" || command == "import-addresses") {
+    if (args.size() != 1) {
+      ui_.PrintError("usage: lumo-cli " + command + " FILE (FILE.vcf or FILE.csv)");
+      return kUsage;
+    }
+    AddressBookCommands addresses(ui_);
+    return command == "export-addresses" ? addresses.Export(args[0]) : addresses.Import(args[0]);
   }
   ui_.PrintError("unknown command: " + command);
   ui_.PrintError(CliOptions::Usage());

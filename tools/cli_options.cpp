@@ -71,7 +71,12 @@ std::string CliOptions::Usage() {
          "  hangup EXT        hang up extension EXT (1..4)\n"
          "  monitor [SECONDS] print every device message until Ctrl+C or end of input,\n"
          "                    or for the given time\n"
-         "  ports             the COM port mapping\n";
+         "  ports             the COM port mapping\n"
+         "  export-addresses FILE  the address book (AddressFile of the settings) to FILE:\n"
+         "                    FILE.vcf vCard 4.0, FILE.csv comma-separated values\n"
+         "  import-addresses FILE  the addresses of FILE.vcf (vCard 2.1, 3.0, 4.0) or\n"
+         "                    FILE.csv into the address book: how many were added,\n"
+         "                    skipped as duplicates and refused\n";
 }
 
 }  // namespace lumo
