@@ -52,6 +52,10 @@ TEST(CodePage, ConvertsNamedCharacterSets) {
                           "utf-8"),
             "Peña");
   EXPECT_EQ(CharsetToUtf8("\x93\x8C\x8B\x9E", "Shift_JIS"), "東京");
+  EXPECT_EQ(CharsetToUtf8("a\xF5\xA9\xBA\xAD"
+                          "b\xC3",
+                          "UTF-8"),
+            "a????b?");  // always well-formed
   EXPECT_EQ(CharsetToUtf8("x", "NO-SUCH-SET"), std::nullopt);
   // Names with iconv's option suffixes or odd characters are not passed on.
   EXPECT_EQ(CharsetToUtf8("x", "UTF-8//IGNORE"), std::nullopt);
