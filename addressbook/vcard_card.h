@@ -18,7 +18,8 @@ struct VcardProperty {
   // The other parameters: names upper case, values as written (unquoted).
   std::vector<std::pair<std::string, std::string>> parameters;
   // N, ADR and ORG are split at their unescaped semicolons; every other
-  // property has one component.
+  // property has one component. PHOTO, LOGO, SOUND and KEY in base64 keep
+  // their decoded bytes; every other value is UTF-8.
   std::vector<std::string> components;
 
   bool HasType(std::string_view type) const {

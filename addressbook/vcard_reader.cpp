@@ -277,6 +277,10 @@ std::vector<std::string> SplitComponents(std::string_view text) {
   return components;
 }
 
+bool IsBinary(std::string_view name) {
+  return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+}
+
 bool IsStructured(std::string_view name) {
   return name == "N" || name == "ADR" || name == "ORG";
 }
@@ -346,7 +350,10 @@ VcardProperty DecodeProperty(const ContentLine& line, bool version4) {
   property.name = line.name;
   std::string encoding;
   std::string charset;
-  for (std::string_view raw : line.parameters) {
+  for (std::string_view written : line.parameters) {
+    // Parameters have no CHARSET of their own.
+    const std::string decoded = TextOf(std::string(written), std::string());
+    const std::string_view raw = decoded;
     const std::size_t equals = FindOutsideQuotes(raw, '=');
     if (equals == std::string_view::npos) {
       // A 2.1 parameter given by its value alone.
@@ -393,9 +400,11 @@ VcardProperty DecodeProperty(const ContentLine& line, bool version4) {
   if (encoding == "QUOTED-PRINTABLE") {
     bytes = DecodeQuotedPrintable(bytes);
   } else if (encoding == "BASE64" || encoding == "B") {
-    // Binary data (a photo, a key): kept as its bytes, without escapes.
-    property.components.push_back(DecodeBase64(bytes));
-    return property;
+    bytes = DecodeBase64(bytes);
+    if (IsBinary(property.name)) {  // kept as its bytes
+      property.components.push_back(std::move(bytes));
+      return property;
+    }
   }
   const std::string text = TextOf(bytes, charset);
   if (IsStructured(property.name)) {

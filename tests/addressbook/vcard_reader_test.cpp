@@ -100,6 +100,8 @@ TEST(VcardReader, DecodesValues) {
        0, "After"},
       {"3.0 base64 folded", Card("3.0", "PHOTO;ENCODING=b;TYPE=JPEG:QUJD\r\n REVG\r\nFN:X\r\n"),
        "PHOTO", 0, "ABCDEF"},
+      {"base64 text", Card("2.1", "FN;CHARSET=ISO-8859-1;ENCODING=BASE64:UGXxYQ==\r\n"), "FN", 0,
+       "Peña"},
       {"UTF-8 byte order mark", "\xEF\xBB\xBF" + Card("3.0", "FN:Ana\r\n"), "FN", 0, "Ana"},
       {"blank lines inside the card", Card("3.0", "\r\nFN:Ana\r\n\r\n"), "FN", 0, "Ana"},
   };
