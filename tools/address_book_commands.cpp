@@ -20,6 +20,7 @@ namespace lumo {
 namespace {
 
 constexpr int kCannotOpenAddressBook = 10152;
+constexpr int kCannotStoreAddressBook = 10151;
 
 std::string FieldName(AddressRecord::Slot slot) {
   for (const ExchangedField& field : kExchangedFields) {
@@ -105,19 +106,26 @@ std::string AddressBookCommands::AddressBookPath() {
   return *path;
 }
 
-int AddressBookCommands::Export(const std::string& file) {
-  if (!AddressExchange::FormatOf(file)) {
-    ui_.PrintError(FailureText(AddressExchange::Failure::kUnknownFormat, 0, file));
-    return CliCommands::kUsage;
-  }
+bool AddressBookCommands::OpenBook(AddressTable& table, bool create) {
   const std::string book = AddressBookPath();
-  if (book.empty()) return CliCommands::kFailed;
-  // Opening a missing address book would create it: an export does not.
-  AddressTable table;
-  if (!FileExists(book) || !table.Open(book)) {
+  if (book.empty()) return false;
+  if ((!create && !FileExists(book)) || !table.Open(book)) {
     ui_.PrintError(LoadString(kCannotOpenAddressBook) + " (" + book + ")");
-    return CliCommands::kFailed;
+    return false;
   }
+  return true;
+}
+
+bool AddressBookCommands::CheckFormat(const std::string& file) {
+  if (AddressExchange::FormatOf(file)) return true;
+  ui_.PrintError(FailureText(AddressExchange::Failure::kUnknownFormat, 0, file));
+  return false;
+}
+
+int AddressBookCommands::Export(const std::string& file) {
+  if (!CheckFormat(file)) return CliCommands::kUsage;
+  AddressTable table;
+  if (!OpenBook(table, false)) return CliCommands::kFailed;  // an export creates no book
   AddressExchange::ExportResult result = AddressExchange::Export(table, file);
   table.Close();
   if (result.failure != AddressExchange::Failure::kNone) {
@@ -129,23 +137,15 @@ int AddressBookCommands::Export(const std::string& file) {
 }
 
 int AddressBookCommands::Import(const std::string& file) {
-  if (!AddressExchange::FormatOf(file)) {
-    ui_.PrintError(FailureText(AddressExchange::Failure::kUnknownFormat, 0, file));
-    return CliCommands::kUsage;
-  }
-  const std::string book = AddressBookPath();
-  if (book.empty()) return CliCommands::kFailed;
+  if (!CheckFormat(file)) return CliCommands::kUsage;
   // The file first, so that a file that cannot be used leaves the book alone.
   AddressExchange::FileEntries entries = AddressExchange::Read(file);
   if (entries.failure != AddressExchange::Failure::kNone) {
     ui_.PrintError(FailureText(entries.failure, entries.error, file));
     return CliCommands::kFailed;
   }
-  AddressTable table;  // created when missing, as the program does at start
-  if (!table.Open(book)) {
-    ui_.PrintError(LoadString(kCannotOpenAddressBook) + " (" + book + ")");
-    return CliCommands::kFailed;
-  }
+  AddressTable table;
+  if (!OpenBook(table, true)) return CliCommands::kFailed;  // created, as the program does
   AddressExchange::ImportResult result = AddressExchange::Import(table, entries.entries);
   const bool closed = table.Close();
   if (result.failure != AddressExchange::Failure::kNone) {
@@ -160,7 +160,7 @@ int AddressBookCommands::Import(const std::string& file) {
     ui_.PrintLine("  line " + std::to_string(entry.line) + who + ": " + RefusalText(entry));
   }
   if (!closed) {
-    ui_.PrintError(LoadString(10151));
+    ui_.PrintError(LoadString(kCannotStoreAddressBook));
     return CliCommands::kFailed;
   }
   return CliCommands::kOk;
