@@ -25,8 +25,8 @@ class AddressTable;
 //    make one of, an entry the reader could not read, or a failed store.
 // Before that every text is cleaned: control characters become blanks, line
 // breaks stay line breaks ("\n") in the comment and the notes and become
-// ", " elsewhere, and surrounding blanks go. An entry without a designation
-// is named "first name surname", else after its company.
+// ", " elsewhere, and the blanks around every line go. An entry without a
+// designation is named "first name surname", else after its company.
 class AddressImport {
  public:
   enum class Refusal {
