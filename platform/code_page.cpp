@@ -80,4 +80,77 @@ std::string TruncateToBytes(std::string_view utf8, std::size_t maxBytes) {
   return std::string(utf8);
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at bytes[i]; 0 when there is none.
+std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t i) {
+  struct Form {
+    unsigned char firstLead, lastLead;
+    std::size_t length;
+    char32_t min;
+    unsigned char leadBits;
+  };
+  static constexpr Form kForms[] = {
+      {0xC2, 0xDF, 2, 0x80, 0x1F}, {0xE0, 0xEF, 3, 0x800, 0x0F}, {0xF0, 0xF4, 4, 0x10000, 0x07}};
+  const auto lead = static_cast<unsigned char>(bytes[i]);
+  if (lead < 0x80) return 1;
+  const Form* form = nullptr;
+  for (const Form& f : kForms) {
+    if (lead >= f.firstLead && lead <= f.lastLead) form = &f;
+  }
+  if (form == nullptr || bytes.size() - i < form->length) return 0;
+  char32_t code = lead & form->leadBits;
+  for (std::size_t k = 1; k < form->length; ++k) {
+    const auto next = static_cast<unsigned char>(bytes[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < form->min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return form->length;
+}
+
+// iconv passes some ill-formed UTF-8 through: such bytes become '?'.
+std::string WellFormedUtf8(std::string text) {
+  if (IsValidUtf8(text)) return text;
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8SequenceAt(text, i);
+    if (length == 0) {
+      out += '?';
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = Utf8SequenceAt(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::optional<std::string> CharsetToUtf8(std::string_view bytes, std::string_view charset) {
+  // Only plain names reach iconv: it takes option suffixes ("//IGNORE") and
+  // looks names up in its module list.
+  if (charset.empty() || charset.size() > 40) return std::nullopt;
+  for (char c : charset) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == ':';
+    if (!plain) return std::nullopt;
+  }
+  const std::string name(charset);
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  iconv_close(cd);
+  return WellFormedUtf8(Convert(bytes, name.c_str(), "UTF-8"));
+}
+
 }  // namespace lumo

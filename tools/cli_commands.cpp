@@ -16,6 +16,7 @@
 #include "resources/string_table.h"
 #include "settings/config_backup.h"
 #include "settings/snapshot_store.h"
+#include "tools/address_book_commands.h"
 #include "tools/charges_command.h"
 #include "tools/device_message_formatter.h"
 
@@ -100,6 +101,14 @@ int CliCommands::Run() {
       return kUsage;
     }
     return WithLink([&](DeviceLink& l) { return Monitor(l, seconds); }, true);
+  }
+  if (command == "export-addresses" || command == "import-addresses") {
+    if (args.size() != 1) {
+      ui_.PrintError("usage: lumo-cli " + command + " FILE (FILE.vcf or FILE.csv)");
+      return kUsage;
+    }
+    AddressBookCommands addresses(ui_);
+    return command == "export-addresses" ? addresses.Export(args[0]) : addresses.Import(args[0]);
   }
   ui_.PrintError("unknown command: " + command);
   ui_.PrintError(CliOptions::Usage());

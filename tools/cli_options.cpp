@@ -81,7 +81,12 @@ std::string CliOptions::Usage() {
          "                    after keeping the current one among the snapshots; asks first\n"
          "                    on a terminal and refuses without one, unless --yes is given\n"
          "    --report-wait MS  backup, restore: wait for the exchange's diversion reports\n"
-         "                    until none came for MS milliseconds (default 3000)\n";
+         "                    until none came for MS milliseconds (default 3000)\n"
+         "  export-addresses FILE  the address book (AddressFile of the settings) to FILE:\n"
+         "                    FILE.vcf vCard 4.0, FILE.csv comma-separated values\n"
+         "  import-addresses FILE  the addresses of FILE.vcf (vCard 2.1, 3.0, 4.0) or\n"
+         "                    FILE.csv into the address book: how many were added,\n"
+         "                    skipped as duplicates and refused\n";
 }
 
 }  // namespace lumo

@@ -26,5 +26,41 @@ TEST(CodePage, TruncatesByCharacters) {
   EXPECT_EQ(TruncateToBytes("abc", 10), "abc");
 }
 
+TEST(CodePage, TellsWellFormedUtf8) {
+  struct Case {
+    const char* bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"plain", true},
+      {"Peña €", true},
+      {"\xF0\x9F\x93\x9E", true},
+      {"M\xFCller", false},
+      {"\xC3", false},
+      {"\xC0\xAF", false},  // overlong
+      {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},  // surrogate, above U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(CodePage, ConvertsNamedCharacterSets) {
+  EXPECT_EQ(CharsetToUtf8("M\xFCller", "ISO-8859-1"), "Müller");
+  EXPECT_EQ(CharsetToUtf8("\x80 5", "windows-1252"), "€ 5");
+  EXPECT_EQ(CharsetToUtf8("Pe\xC3\xB1"
+                          "a",
+                          "utf-8"),
+            "Peña");
+  EXPECT_EQ(CharsetToUtf8("\x93\x8C\x8B\x9E", "Shift_JIS"), "東京");
+  EXPECT_EQ(CharsetToUtf8("a\xF5\xA9\xBA\xAD"
+                          "b\xC3",
+                          "UTF-8"),
+            "a????b?");  // always well-formed
+  EXPECT_EQ(CharsetToUtf8("x", "NO-SUCH-SET"), std::nullopt);
+  // Names with iconv's option suffixes or odd characters are not passed on.
+  EXPECT_EQ(CharsetToUtf8("x", "UTF-8//IGNORE"), std::nullopt);
+  EXPECT_EQ(CharsetToUtf8("x", ""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace lumo
