@@ -208,6 +208,12 @@ void CIndThread::SetLamp(int extension, int state) {
   lampState_[extension].store(state);
 }
 
+template <typename Notify>
+void CIndThread::NotifyCallSink(Notify notify) {
+  std::lock_guard lock(sinkMutex_);
+  if (callSink_ != nullptr) notify(*callSink_);
+}
+
 void CIndThread::OnExtensionState(int extension, const ExtensionRecord& record) {
   if (!ValidExtension(extension)) return;
   const LampRule* rule = FindLampRule(record.status);
@@ -220,12 +226,15 @@ void CIndThread::OnExtensionState(int extension, const ExtensionRecord& record) 
       AddStatusEntry(LoadString(kOffHookLine), extension);
       break;
     case Action::kCallWithName:
+      NotifyCallSink([&](CallEventSink& sink) { sink.OnIncomingCall(extension, record.name); });
       PostWindowMessage(kMsgCallStateChanged, extension, record.name);
       break;
     case Action::kCallEnded:
+      NotifyCallSink([&](CallEventSink& sink) { sink.OnCallEnded(extension); });
       PostWindowMessage(kMsgCallStateChanged, extension, std::nullopt);
       break;
     case Action::kPartnerAnswered:
+      NotifyCallSink([&](CallEventSink& sink) { sink.OnPartnerAnswered(extension, record.name); });
       PostWindowMessage(kMsgPartnerAnswered, extension, record.name);
       break;
   }
@@ -245,6 +254,11 @@ void CIndThread::SetChargeRecordSink(ChargeRecordSink* sink) {
 void CIndThread::SetExchangeDiversionSink(ExchangeDiversionSink* sink) {
   std::lock_guard lock(sinkMutex_);
   diversionSink_ = sink;
+}
+
+void CIndThread::SetCallEventSink(CallEventSink* sink) {
+  std::lock_guard lock(sinkMutex_);
+  callSink_ = sink;
 }
 
 void CIndThread::OnChargeRecord(const ReportedCharge& charge) {
@@ -270,6 +284,7 @@ void CIndThread::OnDiversionEntry(const DiversionRecord& record) {
 void CIndThread::OnCallWaitingState(int extension, const std::optional<std::string>& name) {
   if (!ValidExtension(extension)) return;
   SetLamp(extension, name ? kLampCallWaiting : kLampOffHook);
+  NotifyCallSink([&](CallEventSink& sink) { sink.OnCallWaiting(extension, name); });
   PostWindowMessage(kMsgCallWaiting, extension, name);
 }
 
