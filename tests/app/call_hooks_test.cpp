@@ -198,8 +198,12 @@ TEST_F(CallHooksTest, EachEventRunsItsHookWithItsFactsInTheEnvironment) {
     EXPECT_EQ(got["LUMO_KEEP"], "inherited");
     EXPECT_EQ(got["LUMO_DATE"].size(), 10u);
     EXPECT_EQ(got["LUMO_TIME"].size(), 8u);
-    for (const char* apart : {"LUMO_KEEP", "LUMO_DATE", "LUMO_TIME"}) got.erase(apart);
-    EXPECT_EQ(got, c.expected);
+    Vars hookVariables;  // the program's own LUMO_ variables (LUMO_TRACE ...) pass as well
+    for (const char* name : {"LUMO_EVENT", "LUMO_EXTENSION", "LUMO_NUMBER", "LUMO_NAME",
+                             "LUMO_UNITS", "LUMO_DURATION", "LUMO_AMOUNT"}) {
+      if (got.count(name)) hookVariables[name] = got[name];
+    }
+    EXPECT_EQ(hookVariables, c.expected);
   }
   Vars charged = Variables(folder_ / "charge-record.env");
   EXPECT_EQ(charged["LUMO_DATE"], "1999-03-05");
