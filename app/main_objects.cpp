@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/caller_naming.h"
 #include "capi/capi_transparent_link.h"
 #include "device_link/capi_link_control.h"
 #include "device_link/self_test_message.h"
@@ -85,6 +86,26 @@ MainObjects::MainObjects(const Options& options)
         ui_);
     link_->SetLampThreadControl(lampThread_.get());
   }
+  if (!options.hookFolder.empty()) StartCallHooks(options);
+}
+
+// The hooks see the call events where they arise and the charge records on
+// their way to the table.
+void MainObjects::StartCallHooks(const Options& options) {
+  hookNaming_ = std::make_unique<UiThreadNaming>(
+      options.runOnUiThread, [table = addresses_.get()](const std::string& number) {
+        return NameFromAddressBook(*table, number);
+      });
+  CallHooks::Options hooks;
+  hooks.folder = options.hookFolder;
+  hooks.naming = hookNaming_->Naming();
+  hooks.amountOf = [table = charges_.get()](unsigned units) -> std::optional<double> {
+    if (table->UnitPrice() <= 0) return std::nullopt;
+    return table->Amount(units);
+  };
+  hooks.chargeTable = charges_.get();
+  callHooks_ = std::make_unique<CallHooks>(std::move(hooks));
+  link_->SetCallEventSink(callHooks_.get());
 }
 
 MainObjects::~MainObjects() {
@@ -97,6 +118,8 @@ MainObjects::~MainObjects() {
   link_->SetTransparentChannel(nullptr);
   ownCapi_.reset();
   link_.reset();
+  callHooks_.reset();
+  hookNaming_.reset();
   lampThread_.reset();
   addresses_.reset();
   speedDials_.reset();
@@ -127,8 +150,10 @@ void MainObjects::OpenChargeTable() {
     ui_.ShowMessage(MessageId::kChargeFileNotOpened, Tone::kError, ButtonSet::kOk);
   }
   charges_->SetUnitPrice(settings_->ChargeUnit);
-  // Reported calls go to the table (a closed one counts them as missing).
-  link_->SetChargeRecordSink(charges_.get());
+  // Reported calls go to the table (a closed one counts them as missing),
+  // through the hooks when there are any.
+  link_->SetChargeRecordSink(callHooks_ ? static_cast<ChargeRecordSink*>(callHooks_.get())
+                                        : charges_.get());
 }
 
 void MainObjects::LoadKeptStatusReportAndWelcome() {
@@ -266,6 +291,10 @@ void MainObjects::CloseAll() {
     link_->Close();
   } catch (const std::exception& exception) {
     Trace("Closing the device link: %s\n", exception.what());
+  }
+  if (callHooks_) {
+    hookNaming_->Disable();  // the address table closes next
+    callHooks_->Stop();
   }
   addresses_->Close();
   speedDials_->Save();  // written in any case

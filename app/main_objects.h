@@ -6,6 +6,8 @@
 
 #include "addressbook/address_table.h"
 #include "addressbook/speed_dial_directory.h"
+#include "app/call_hooks/call_hooks.h"
+#include "app/call_hooks/ui_thread_naming.h"
 #include "app/lamp_thread.h"
 #include "app/status_report.h"
 #include "device_link/device_link.h"
@@ -63,6 +65,11 @@ class MainObjects {
     // Runs right after the settings were loaded (the demo fixes its port);
     // registryWasNew: there was no registry file yet.
     std::function<void(CSettings&, bool registryWasNew)> adjustSettings;
+    // The call hooks' folder (the program: CallHooks::DefaultFolder()); empty
+    // runs no hooks. They name numbers from the address book on the user
+    // interface thread through runOnUiThread (none: no names).
+    std::string hookFolder;
+    UiThreadNaming::Post runOnUiThread;
   };
 
   explicit MainObjects(const Options& options);
@@ -124,6 +131,7 @@ class MainObjects {
   void CloseAll();
 
  private:
+  void StartCallHooks(const Options& options);
   bool OpenLink();
   bool LeaveCapiMode();
   bool FindAndOpenSerialPort();
@@ -148,6 +156,8 @@ class MainObjects {
   std::unique_ptr<ChargeTable> charges_;
   std::unique_ptr<CStatusReport> statusReport_;
   std::unique_ptr<CLampThread> lampThread_;
+  std::unique_ptr<UiThreadNaming> hookNaming_;
+  std::unique_ptr<CallHooks> callHooks_;
   bool closed_ = false;
 };
 

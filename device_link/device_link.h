@@ -193,6 +193,8 @@ class DeviceLink : public TransportClient {
   // The charge table (called on the indication thread). Clear it before the
   // table goes; when this returns no call of the old table is in progress.
   void SetChargeRecordSink(ChargeRecordSink* sink) { indThread_.SetChargeRecordSink(sink); }
+  // Told of each call event on the indication thread; the same guarantee.
+  void SetCallEventSink(CallEventSink* sink) { indThread_.SetCallEventSink(sink); }
   void SetLampThreadControl(LampThreadControl* lamps) { indThread_.SetLampThreadControl(lamps); }
   // Called on the reader thread for every device message after its
   // acknowledgement (data after the address and code bytes). Set it while

@@ -206,6 +206,12 @@ void CIndThread::SetLamp(int extension, int state) {
   lampState_[extension].store(state);
 }
 
+template <typename Notify>
+void CIndThread::NotifyCallSink(Notify notify) {
+  std::lock_guard lock(sinkMutex_);
+  if (callSink_ != nullptr) notify(*callSink_);
+}
+
 void CIndThread::OnExtensionState(int extension, const ExtensionRecord& record) {
   if (!ValidExtension(extension)) return;
   const LampRule* rule = FindLampRule(record.status);
@@ -218,12 +224,15 @@ void CIndThread::OnExtensionState(int extension, const ExtensionRecord& record) 
       ui_.AddStatusEntry(LoadString(StringId::kOffHookLine), extension);
       break;
     case Action::kCallWithName:
+      NotifyCallSink([&](CallEventSink& sink) { sink.OnIncomingCall(extension, record.name); });
       ui_.PostWindowMessage(WindowMessage::kCallStateChanged, extension, record.name);
       break;
     case Action::kCallEnded:
+      NotifyCallSink([&](CallEventSink& sink) { sink.OnCallEnded(extension); });
       ui_.PostWindowMessage(WindowMessage::kCallStateChanged, extension, std::nullopt);
       break;
     case Action::kPartnerAnswered:
+      NotifyCallSink([&](CallEventSink& sink) { sink.OnPartnerAnswered(extension, record.name); });
       ui_.PostWindowMessage(WindowMessage::kPartnerAnswered, extension, record.name);
       break;
   }
@@ -243,6 +252,11 @@ void CIndThread::SetChargeRecordSink(ChargeRecordSink* sink) {
 void CIndThread::SetExchangeDiversionSink(ExchangeDiversionSink* sink) {
   std::lock_guard lock(sinkMutex_);
   diversionSink_ = sink;
+}
+
+void CIndThread::SetCallEventSink(CallEventSink* sink) {
+  std::lock_guard lock(sinkMutex_);
+  callSink_ = sink;
 }
 
 void CIndThread::OnChargeRecord(const ReportedCharge& charge) {
@@ -268,6 +282,7 @@ void CIndThread::OnDiversionEntry(const DiversionRecord& record) {
 void CIndThread::OnCallWaitingState(int extension, const std::optional<std::string>& name) {
   if (!ValidExtension(extension)) return;
   SetLamp(extension, name ? kLampCallWaiting : kLampOffHook);
+  NotifyCallSink([&](CallEventSink& sink) { sink.OnCallWaiting(extension, name); });
   ui_.PostWindowMessage(WindowMessage::kCallWaiting, extension, name);
 }
 

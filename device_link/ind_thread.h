@@ -11,6 +11,7 @@
 #include <thread>
 #include <variant>
 
+#include "device_link/call_event_sink.h"
 #include "device_link/charge_record_sink.h"
 #include "device_link/device_data.h"
 #include "device_link/device_messages.h"
@@ -91,6 +92,10 @@ class CIndThread {
   // another page (one that has gone since) is dropped. Same guarantee as
   // SetChargeRecordSink.
   void SetExchangeDiversionSink(ExchangeDiversionSink* sink);
+  // Told of every call event posted to the main window, just before it is
+  // posted (the call hooks); nullptr for none. Same guarantee as
+  // SetChargeRecordSink.
+  void SetCallEventSink(CallEventSink* sink);
   // The main window's lamp thread, started on kMainWindowKnown.
   void SetLampThreadControl(LampThreadControl* lamps) { lamps_.store(lamps); }
 
@@ -118,6 +123,8 @@ class CIndThread {
   void OnDiversionEntry(const DiversionRecord& record);
   void OnCallWaitingState(int extension, const std::optional<std::string>& name);
   void StopLampThread();
+  template <typename Notify>
+  void NotifyCallSink(Notify notify);
   void SetLamp(int extension, int state);
 
   const UiServices ui_;
@@ -125,6 +132,7 @@ class CIndThread {
   std::mutex sinkMutex_;  // held while a sink is called
   ChargeRecordSink* chargeSink_ = nullptr;
   ExchangeDiversionSink* diversionSink_ = nullptr;
+  CallEventSink* callSink_ = nullptr;
   std::atomic<LampThreadControl*> lamps_{nullptr};
   bool mainWindowKnown_ = false;    // indication thread only
   bool lampThreadStarted_ = false;  // indication thread only

@@ -121,6 +121,12 @@ int CConfigApp::RunMainWindow() {
   MainObjects::Options options;
   options.screen = PrimaryScreen();
   options.tryCapi = !demo;
+  if (screenshotFolder_.isEmpty()) {
+    options.hookFolder = CallHooks::DefaultFolder();
+    options.runOnUiThread = [](std::function<void()> run) {
+      QMetaObject::invokeMethod(qApp, std::move(run), Qt::QueuedConnection);
+    };
+  }
   if (demo) {
     options.registryPath = demo->RegistryPath();
     options.adjustSettings = [](CSettings& settings, bool registryWasNew) {

@@ -299,6 +299,63 @@ TEST_F(MainObjectsTest, ReportedCallsAreStoredInTheChargeTable) {
   EXPECT_EQ(objects.Charges().SumDuration(1), 75u);
 }
 
+// The call hooks run on the simulated telephone system's calls; the caller
+// is named from the address book on the user interface thread (here the
+// test's own, which runs what is posted to it while it waits), and the
+// charge record still reaches the table.
+TEST_F(MainObjectsTest, CallHooksRunOnTheDevicesCallsWithTheNameFromTheAddressBook) {
+  StartDevice();
+  fs::path hooks = dir_ / "hooks";
+  fs::create_directories(hooks);
+  fs::path log = hooks / "log";
+  for (const char* event : {"ring", "charge-record"}) {
+    std::ofstream(hooks / event) << "#!/bin/sh\necho \"$LUMO_EVENT $LUMO_EXTENSION $LUMO_NUMBER "
+                                    "$LUMO_NAME $LUMO_UNITS\" >> \""
+                                 << log.string() << "\"\n";
+    fs::permissions(hooks / event, fs::perms::owner_all);
+  }
+  std::mutex postedMutex;
+  std::vector<std::function<void()>> posted;
+  MainObjects::Options options = Options();
+  options.hookFolder = hooks.string();
+  options.runOnUiThread = [&](std::function<void()> run) {
+    std::lock_guard lock(postedMutex);
+    posted.push_back(std::move(run));
+  };
+  // Runs what was posted to the user interface thread until the log has count lines.
+  auto waitForLines = [&](std::size_t count) {
+    return test::WaitUntil(
+        [&] {
+          std::vector<std::function<void()>> tasks;
+          {
+            std::lock_guard lock(postedMutex);
+            tasks.swap(posted);
+          }
+          for (auto& task : tasks) task();
+          std::size_t lines = 0;
+          for (char c : ReadFile(log)) lines += c == '\n';
+          return lines >= count;
+        },
+        Clock::Duration(100000));
+  };
+  MainObjects objects(options);
+  ASSERT_TRUE(objects.OpenAddressBook());
+  AddressRecord ana;
+  ana[AddressRecord::kDesignation] = "Ana";
+  ana[AddressRecord::kTelephone] = "030 1234567";
+  ASSERT_EQ(objects.Addresses().Append(ana), AddressTable::kStored);
+  objects.OpenChargeTable();
+  ASSERT_TRUE(objects.SearchTelephoneSystem());
+
+  ASSERT_TRUE(device_->RingExtension(1, "0301234567"));
+  EXPECT_TRUE(waitForLines(1));
+  ASSERT_TRUE(device_->EndCall(1, 4, 75, "0301234567"));
+  EXPECT_TRUE(waitForLines(2));
+  EXPECT_EQ(ReadFile(log), "ring 2 0301234567 Ana \ncharge-record 2 0301234567 Ana 4\n");
+  EXPECT_EQ(objects.Charges().RecordCount(), 1);
+  objects.CloseAll();
+}
+
 // With an ISDN controller the program reaches the device through the CAPI
 // transparent link, without any COM port.
 TEST_F(MainObjectsTest, StartupThroughTheCapiWithoutAComPort) {

@@ -148,6 +148,51 @@ TEST_F(IndThreadTest, DiversionEntriesReachOnlyThePageThatAskedWhileItIsThere) {
   EXPECT_TRUE(gone.Entries().empty());
 }
 
+// Stands for the call hooks: each call event as "event extension text".
+class RecordingCallSink : public CallEventSink {
+ public:
+  void OnIncomingCall(int extension, const std::string& caller) override {
+    Add("ring", extension, caller);
+  }
+  void OnCallEnded(int extension) override { Add("ended", extension, "-"); }
+  void OnCallWaiting(int extension, const std::optional<std::string>& caller) override {
+    Add("waiting", extension, caller.value_or("-"));
+  }
+  void OnPartnerAnswered(int extension, const std::string& partner) override {
+    Add("answered", extension, partner);
+  }
+  std::vector<std::string> Events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  void Add(const char* event, int extension, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::string(event) + " " + std::to_string(extension) + " " + text);
+  }
+  mutable std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(IndThreadTest, TheCallSinkIsToldOfEveryCallEventInOrder) {
+  RecordingCallSink sink;
+  thread_.SetCallEventSink(&sink);
+  thread_.PostExtensionState(1, {{0, 0, 1}, "0301"});
+  thread_.PostExtensionState(1, {{0, 1, 1}, "0301"});
+  thread_.PostExtensionState(1, {{1, 0, 0}, ""});  // off hook: no call event
+  thread_.PostExtensionState(1, {{0, 0, 0}, ""});
+  thread_.PostCallWaitingState(3, std::string("0309"));
+  thread_.PostCallWaitingState(3, std::nullopt);
+  Settle();
+  thread_.SetCallEventSink(nullptr);
+  thread_.PostExtensionState(2, {{0, 0, 1}, "0302"});
+  Settle();
+  EXPECT_EQ(sink.Events(), (std::vector<std::string>{"ring 1 0301", "answered 1 0301", "ended 1 -",
+                                                     "waiting 3 0309", "waiting 3 -"}));
+  EXPECT_EQ(ui_.PostedMessages().size(), 6u);  // the main window is told all the same
+}
+
 TEST_F(IndThreadTest, LampThreadStartsOnceAndStopsWithTheThread) {
   CountingLamps lamps;
   thread_.SetLampThreadControl(&lamps);
