@@ -300,7 +300,9 @@ TEST_F(AddressTableChangesTest, NumbersFollowRandomChangesAsTheFileReadAnewHasTh
         table_.Undelete(someRecno());
         break;
       default:
-        if (step % 3 == 0) ASSERT_TRUE(table_.Pack());
+        if (step % 3 == 0) {
+          ASSERT_TRUE(table_.Pack());
+        }
         break;
     }
     // Runs of one to several changes between two readings of the file.

@@ -235,7 +235,9 @@ TEST_F(SpeedDialFileTest, ReadOnlyFileIsKept) {
   EXPECT_EQ(ReadFile(path), std::string(800, '\0'));
   // Root reads a file without read permission; anybody else cannot.
   chmod(path.c_str(), 0000);
-  if (geteuid() != 0) EXPECT_FALSE(dir.Load(path));
+  if (geteuid() != 0) {
+    EXPECT_FALSE(dir.Load(path));
+  }
 }
 
 }  // namespace

@@ -68,7 +68,9 @@ TEST(CapiConnectionHandling, IncomingCallIsAcceptedAndFollowedToItsEnd) {
     EXPECT_EQ(answer.messageNumber, step.answerNumber);
     EXPECT_EQ(answer.address, step.incoming.address);
     EXPECT_EQ(answer.reject, 0u) << "accepted";
-    if (step.incoming.command == capi::kDataB3) EXPECT_EQ(answer.dataHandle, 7u);
+    if (step.incoming.command == capi::kDataB3) {
+      EXPECT_EQ(answer.dataHandle, 7u);
+    }
     const auto record = client.Connections().FindByPlci(kPlci);
     if (step.recordState < 0) {
       EXPECT_FALSE(record.has_value());

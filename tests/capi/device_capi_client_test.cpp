@@ -62,8 +62,12 @@ class DeviceCapiClientTest : public ::testing::Test {
     std::uint32_t application = 0;
     ASSERT_TRUE(client_.Init(&application));
     ASSERT_NE(application, 0u);
-    if (state >= CapiState::kAutoDisableForbidden) ASSERT_TRUE(client_.ForbidAutoDisable());
-    if (state >= CapiState::kTransparentOpen) ASSERT_TRUE(client_.TransparentOpen());
+    if (state >= CapiState::kAutoDisableForbidden) {
+      ASSERT_TRUE(client_.ForbidAutoDisable());
+    }
+    if (state >= CapiState::kTransparentOpen) {
+      ASSERT_TRUE(client_.TransparentOpen());
+    }
     ASSERT_EQ(client_.State(), state);
   }
 
