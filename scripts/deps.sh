@@ -5,7 +5,7 @@ LUMO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2 qt6-translations-l10n
   libcapi20-3 libcapi20-dev
-  python3 python3-dbfread srecord poppler-utils locales
+  python3 python3-dbfread srecord poppler-utils locales tzdata
 )
 
 lumo_install_deps() {
