@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -187,6 +188,13 @@ TEST(ChronologicalPermutation, IsExactlyTheSelectionProceduresPermutation) {
     const int distinct = 1 + static_cast<int>(random() % (round % 3 == 0 ? 400 : 6));
     std::vector<std::time_t> times(n);
     for (std::time_t& t : times) t = 1000000 + 60 * static_cast<std::time_t>(random() % distinct);
+    if (round % 7 == 0) {
+      // Times too far apart to share 64 bits with the position.
+      const std::time_t far[] = {std::numeric_limits<std::time_t>::min(), -1, 0,
+                                 std::numeric_limits<std::time_t>::max(),
+                                 static_cast<std::time_t>(random()) << 32};
+      for (std::time_t& t : times) t = far[random() % std::size(far)];
+    }
     std::vector<int> percents;
     ASSERT_EQ(ChronologicalPermutation(times, [&](int p) { percents.push_back(p); }),
               SelectionOrder(times))
