@@ -146,8 +146,7 @@ std::optional<std::string> Table::StoredKey(const Tag& tag, std::uint32_t recno)
 
 // The key of every record, record r's at (r - 1) x the key width, read in
 // large runs of records; checksum gets the sum of their entry hashes.
-bool Table::ReadAllKeys(const Tag& tag, std::vector<std::uint8_t>& keys,
-                        std::uint64_t* checksum) {
+bool Table::ReadAllKeys(const Tag& tag, std::vector<std::uint8_t>& keys, std::uint64_t* checksum) {
   constexpr std::size_t kRunBytes = 1u << 20;
   const std::uint32_t count = file_->RecordCount();
   const std::size_t length = file_->RecordLength();
@@ -163,7 +162,8 @@ bool Table::ReadAllKeys(const Tag& tag, std::vector<std::uint8_t>& keys,
     for (std::uint32_t i = 0; i < n; ++i) {
       const std::string_view key = tag.KeyOf(run.data() + static_cast<std::size_t>(i) * length);
       const std::uint32_t r = first + i;
-      std::copy(key.begin(), key.end(), keys.begin() + static_cast<std::ptrdiff_t>((r - 1) * width));
+      std::copy(key.begin(), key.end(),
+                keys.begin() + static_cast<std::ptrdiff_t>((r - 1) * width));
       *checksum += KeyIndex::EntryHash(r, key);
     }
   }
@@ -248,9 +248,9 @@ Index* Table::OpenIndex() {
   const std::uint32_t count = file_->RecordCount();
   const bool fits = contents.order.size() <= count &&
                     (tag->Definition().unique || contents.order.size() == count);
-  const bool current = contents.tableSize == file_->FileSize() &&
-                       contents.recordCount == count && checksum == contents.keyChecksum &&
-                       fits && tag->Keys().Adopt(keys.data(), count, contents.order);
+  const bool current = contents.tableSize == file_->FileSize() && contents.recordCount == count &&
+                       checksum == contents.keyChecksum && fits &&
+                       tag->Keys().Adopt(keys.data(), count, contents.order);
   if (current) {
     tag->SetChecksum(checksum);
   } else {

@@ -14,7 +14,8 @@ int Tag::Unique() const {
 }
 
 std::string_view Tag::KeyOf(const std::uint8_t* record) const {
-  return std::string_view(reinterpret_cast<const char*>(record) + keyField_.offset, keyField_.width);
+  return std::string_view(reinterpret_cast<const char*>(record) + keyField_.offset,
+                          keyField_.width);
 }
 
 void Tag::AddToChecksum(std::uint32_t recno, std::string_view key) {

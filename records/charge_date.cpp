@@ -49,7 +49,8 @@ bool IsPlainCivilTime(int year, int month, int day, int hour, int minute) {
   if (year < ZoneOffsets::kFirstYear || year > ZoneOffsets::kLastYear) return false;
   if (month < 1 || month > 12 || hour < 0 || hour > 23 || minute < 0 || minute > 59) return false;
   const std::int64_t first = DaysFromCivil(year, month, 1);
-  const std::int64_t next = month == 12 ? DaysFromCivil(year + 1, 1, 1) : DaysFromCivil(year, month + 1, 1);
+  const std::int64_t next =
+      month == 12 ? DaysFromCivil(year + 1, 1, 1) : DaysFromCivil(year, month + 1, 1);
   return day >= 1 && day <= next - first;
 }
 
@@ -85,8 +86,7 @@ std::time_t ParseChargeDate(std::string_view text) {
   // fields out of range in another program's table, a minute the clocks
   // skip) goes to mktime, which settles it as it always did.
   if (IsPlainCivilTime(year, month, day, hour, minute)) {
-    const std::int64_t civil =
-        DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60;
+    const std::int64_t civil = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60;
     if (std::optional<std::time_t> time = ZoneOffsets::ForThisThread().ToCalendar(civil)) {
       return *time;
     }

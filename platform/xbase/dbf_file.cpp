@@ -161,7 +161,8 @@ DbfFile::Status DbfFile::ReadRecord(std::uint32_t recno, std::uint8_t* out) cons
   const std::size_t length = RecordLength();
   const std::uint8_t* held = InWindow(recno);
   if (held == nullptr) {
-    const std::uint32_t most = static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadWindowBytes / length));
+    const std::uint32_t most =
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadWindowBytes / length));
     std::uint32_t ahead = recno == lastRead_ + 1 ? std::min(most, std::max(1u, readAhead_ * 2)) : 1;
     ahead = std::min(ahead, count_ - recno + 1);
     window_.resize(static_cast<std::size_t>(ahead) * length);

@@ -85,8 +85,7 @@ class DbfFile {
   };
   std::uint64_t RecordOffset(std::uint32_t recno) const;
   const std::uint8_t* InWindow(std::uint32_t recno) const;
-  void PatchWindow(std::uint32_t recno, std::size_t at, const std::uint8_t* data,
-                   std::size_t size);
+  void PatchWindow(std::uint32_t recno, std::size_t at, const std::uint8_t* data, std::size_t size);
   void DropWindow() const;
   const LocalDate& Today();
   Status WriteDateAndCount(std::uint32_t count);

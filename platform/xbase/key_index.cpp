@@ -93,8 +93,7 @@ std::size_t KeyIndex::BlockFor(std::string_view key, std::uint32_t recno) const 
   return low == 0 ? 0 : low - 1;
 }
 
-std::size_t KeyIndex::SlotIn(const Block& block, std::string_view key,
-                             std::uint32_t recno) const {
+std::size_t KeyIndex::SlotIn(const Block& block, std::string_view key, std::uint32_t recno) const {
   std::size_t low = 0;
   std::size_t high = SlotsIn(block);
   while (low < high) {

@@ -58,8 +58,7 @@ class KeyIndex {
   // Build. Returns false, leaving the index empty, when a record number is out
   // of range or the entries are not strictly ascending (or a unique tag holds
   // a key twice).
-  bool Adopt(const std::uint8_t* keys, std::uint32_t count,
-             std::span<const std::uint32_t> order);
+  bool Adopt(const std::uint8_t* keys, std::uint32_t count, std::span<const std::uint32_t> order);
 
   bool HasKey(std::string_view key) const;
   // key is KeyWidth() bytes. False (nothing inserted) when the tag is unique

@@ -58,7 +58,8 @@ TEST(KeyIndex, FollowsAnOrderedSetThroughRandomChanges) {
       ASSERT_EQ(index.Size(), model.size());
       if (step % 500 != 0) continue;
       ASSERT_EQ(Entries(index), Entries(model)) << step;
-      for (const std::string& probe : {std::string("a"), std::string("b\x81"), key, std::string()}) {
+      for (const std::string& probe :
+           {std::string("a"), std::string("b\x81"), key, std::string()}) {
         auto it = index.LowerBound(probe, 0);
         auto expected = model.lower_bound({probe, 0});
         ASSERT_EQ(it == index.End(), expected == model.end()) << probe;
@@ -78,8 +79,14 @@ TEST(KeyIndex, FollowsAnOrderedSetThroughRandomChanges) {
 
 TEST(KeyIndex, BuildsAndAdoptsTheOrderOfKeysLaidOutByRecord) {
   // Records 1..6; keys longer than the eight bytes a build compares first.
-  const std::string keys = "key-00001b" "key-00001a" "key-00001b" "key-00000z" "key-00001a"
-                           "\x81" "ey-00000a";
+  const std::string keys =
+      "key-00001b"
+      "key-00001a"
+      "key-00001b"
+      "key-00000z"
+      "key-00001a"
+      "\x81"
+      "ey-00000a";
   KeyIndex all(10, false);
   all.Build(reinterpret_cast<const std::uint8_t*>(keys.data()), 6);
   std::vector<std::uint32_t> order;

@@ -92,8 +92,8 @@ TEST(ChargeDate, EqualsTheCLibraryForEveryMinuteInSeveralZones) {
       for (std::time_t t = from; t < until; t += 60) {
         std::tm tm{};
         localtime_r(&t, &tm);
-        const std::string expected = DateText(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                                              tm.tm_hour, tm.tm_min);
+        const std::string expected =
+            DateText(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
         if (FormatChargeDate(t) != expected && ++mismatches <= 5) {
           ADD_FAILURE() << name << " (" << zone.why << "): " << t << " written as "
                         << FormatChargeDate(t) << ", not " << expected;
@@ -113,8 +113,10 @@ TEST(ChargeDate, OddTextsReadAsMktimeReadsThem) {
     const char* text;
     int year, month, day, hour, minute;
   } cases[] = {
-      {"00/03/2024 10/00", 2024, 3, 0, 10, 0},    {"31/02/2023 25/61", 2023, 2, 31, 25, 61},
-      {"garbage!", 0, 0, 0, 0, 0},                {"05/13/1999 09/07", 1999, 13, 5, 9, 7},
+      {"00/03/2024 10/00", 2024, 3, 0, 10, 0},
+      {"31/02/2023 25/61", 2023, 2, 31, 25, 61},
+      {"garbage!", 0, 0, 0, 0, 0},
+      {"05/13/1999 09/07", 1999, 13, 5, 9, 7},
       {"31/03/2024 02/30", 2024, 3, 31, 2, 30},  // the hour the clocks skip
       {"01/01/1850 12/00", 1850, 1, 1, 12, 0},
   };
