@@ -9,27 +9,54 @@ namespace lumo {
 
 namespace {
 
+// Sorts by the low `bits` bits, eleven at a time (least significant first),
+// each pass stable: a sort of n numbers in a few linear passes.
+void RadixSort(std::vector<std::uint64_t>& keys, int bits) {
+  constexpr int kDigitBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+  std::vector<std::uint64_t> other(keys.size());
+  std::vector<std::size_t> count(kBuckets);
+  for (int shift = 0; shift < bits; shift += kDigitBits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (std::uint64_t key : keys) ++count[(key >> shift) & (kBuckets - 1)];
+    std::size_t sum = 0;
+    for (std::size_t& c : count) sum += std::exchange(c, sum);
+    for (std::uint64_t key : keys) other[count[(key >> shift) & (kBuckets - 1)]++] = key;
+    keys.swap(other);
+  }
+}
+
 // The records' places in time order: each record's 0-based position in the
 // table, sorted by time and, among equal times, by position. When the spread
 // of the times leaves room beside the position in 64 bits, each record is one
-// number (time above, position below) and the sort is a sort of plain
-// integers; otherwise pairs are sorted.
+// number (time above, position below; times of whole minutes counted in
+// minutes) sorted by radix; otherwise pairs are sorted by comparison.
 class TimeOrder {
  public:
   explicit TimeOrder(std::span<const std::time_t> times) {
     const auto [low, high] = std::minmax_element(times.begin(), times.end());
-    const std::uint64_t spread =
-        static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+    const auto base = static_cast<std::uint64_t>(*low);
+    std::uint64_t spread = static_cast<std::uint64_t>(*high) - base;
+    const bool minutes = std::all_of(times.begin(), times.end(), [base](std::time_t t) {
+      return (static_cast<std::uint64_t>(t) - base) % 60 == 0;
+    });
+    const std::uint64_t unit = minutes ? 60 : 1;
+    spread /= unit;
     positionBits_ = static_cast<int>(std::bit_width(times.size() - 1));
-    packed_ = positionBits_ < 64 && spread < (std::uint64_t{1} << (64 - positionBits_));
+    const int timeBits = static_cast<int>(std::bit_width(spread));
+    packed_ = positionBits_ + timeBits <= 64;
     if (packed_) {
       keys_.resize(times.size());
       for (std::size_t i = 0; i < times.size(); ++i) {
-        const std::uint64_t time =
-            static_cast<std::uint64_t>(times[i]) - static_cast<std::uint64_t>(*low);
+        const std::uint64_t time = (static_cast<std::uint64_t>(times[i]) - base) / unit;
         keys_[i] = (time << positionBits_) | i;
       }
-      std::sort(keys_.begin(), keys_.end());
+      // Small tables sort faster by comparison.
+      if (times.size() < 1024) {
+        std::sort(keys_.begin(), keys_.end());
+      } else {
+        RadixSort(keys_, positionBits_ + timeBits);
+      }
     } else {
       pairs_.resize(times.size());
       for (std::size_t i = 0; i < times.size(); ++i) {
@@ -62,7 +89,7 @@ class TimeOrder {
 // member at the lowest position, and members move only when they are placed;
 // so the group's members are placed in the order of their positions when the
 // group begins, and each step of the procedure becomes one swap. Sorting the
-// records by time (n log n) and each group by position gives the procedure's
+// records by time and each group by position gives the procedure's
 // exact permutation. A member still stands where the table put it unless an
 // earlier group displaced it (always to a later place), so the positions of
 // a group taken in table order are in order whenever no member was

@@ -183,7 +183,9 @@ std::vector<long> SelectionOrder(std::vector<std::time_t> times) {
 TEST(ChronologicalPermutation, IsExactlyTheSelectionProceduresPermutation) {
   std::mt19937 random(20240601);
   for (int round = 0; round < 3000; ++round) {
-    const std::size_t n = random() % (round % 10 == 0 ? 300 : 40);
+    // A few tables large enough for the sort by radix.
+    const std::size_t n =
+        round % 300 == 0 ? 1024 + random() % 1500 : random() % (round % 10 == 0 ? 300 : 40);
     // Mostly many equal times, sometimes nearly all different.
     const int distinct = 1 + static_cast<int>(random() % (round % 3 == 0 ? 400 : 6));
     std::vector<std::time_t> times(n);
