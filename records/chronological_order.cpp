@@ -9,14 +9,15 @@ namespace lumo {
 
 namespace {
 
-// Sorts by the low `bits` bits, eleven at a time (least significant first),
-// each pass stable: a sort of n numbers in a few linear passes.
-void RadixSort(std::vector<std::uint64_t>& keys, int bits) {
+// Sorts by bits from..until-1, eleven at a time (least significant first),
+// each pass stable: a sort of n numbers in a few linear passes that keeps the
+// order of numbers equal in those bits.
+void RadixSort(std::vector<std::uint64_t>& keys, int from, int until) {
   constexpr int kDigitBits = 11;
   constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
   std::vector<std::uint64_t> other(keys.size());
   std::vector<std::size_t> count(kBuckets);
-  for (int shift = 0; shift < bits; shift += kDigitBits) {
+  for (int shift = from; shift < until; shift += kDigitBits) {
     std::fill(count.begin(), count.end(), 0);
     for (std::uint64_t key : keys) ++count[(key >> shift) & (kBuckets - 1)];
     std::size_t sum = 0;
@@ -40,22 +41,25 @@ class TimeOrder {
     const bool minutes = std::all_of(times.begin(), times.end(), [base](std::time_t t) {
       return (static_cast<std::uint64_t>(t) - base) % 60 == 0;
     });
-    const std::uint64_t unit = minutes ? 60 : 1;
-    spread /= unit;
+    if (minutes) spread /= 60;
     positionBits_ = static_cast<int>(std::bit_width(times.size() - 1));
     const int timeBits = static_cast<int>(std::bit_width(spread));
     packed_ = positionBits_ + timeBits <= 64;
     if (packed_) {
       keys_.resize(times.size());
-      for (std::size_t i = 0; i < times.size(); ++i) {
-        const std::uint64_t time = (static_cast<std::uint64_t>(times[i]) - base) / unit;
-        keys_[i] = (time << positionBits_) | i;
+      // Two loops, so that the division is by a constant.
+      for (std::size_t i = 0; minutes && i < times.size(); ++i) {
+        keys_[i] = (((static_cast<std::uint64_t>(times[i]) - base) / 60) << positionBits_) | i;
       }
-      // Small tables sort faster by comparison.
-      if (times.size() < 1024) {
+      for (std::size_t i = 0; !minutes && i < times.size(); ++i) {
+        keys_[i] = ((static_cast<std::uint64_t>(times[i]) - base) << positionBits_) | i;
+      }
+      // Small tables sort faster by comparison. The numbers stand in the order
+      // of their positions: a stable sort by the time alone is enough.
+      if (times.size() < 256) {
         std::sort(keys_.begin(), keys_.end());
       } else {
-        RadixSort(keys_, positionBits_ + timeBits);
+        RadixSort(keys_, positionBits_, positionBits_ + timeBits);
       }
     } else {
       pairs_.resize(times.size());
@@ -104,34 +108,48 @@ std::vector<long> ChronologicalPermutation(std::span<const std::time_t> times,
     where[i] = static_cast<std::uint32_t>(i);
   }
   if (n < 2) return order;
+  // p x 100 / n at each position p where it changes; reported before p is filled.
+  std::size_t nextReport = 0;
+  auto report = [&](std::size_t p) {
+    if (!progress || p < nextReport) return;
+    const std::size_t percent = p * 100 / n;
+    progress(static_cast<int>(percent));
+    nextReport = ((percent + 1) * n + 99) / 100;
+  };
+  // Times in order (all equal among them) leave every record where it is.
+  if (std::is_sorted(times.begin(), times.end())) {
+    for (std::size_t p = 0; progress && p + 1 < n; p = nextReport) report(p);
+    return order;
+  }
 
   const TimeOrder byTime(times);
-  std::vector<std::uint32_t> positions;
-  int shown = -1;
   std::size_t p = 0;  // the position the procedure fills next
+  auto place = [&](std::uint32_t target) {
+    report(p);
+    if (target != p) {
+      const long placed = order[target];
+      const long displaced = order[p];
+      order[p] = placed;
+      order[target] = displaced;
+      where[static_cast<std::size_t>(placed - 1)] = static_cast<std::uint32_t>(p);
+      where[static_cast<std::size_t>(displaced - 1)] = target;
+    }
+    ++p;
+  };
+  std::vector<std::uint32_t> positions;
+  // The procedure stops before the last position.
   for (std::size_t first = 0; first < n && p + 1 < n;) {
     std::size_t last = first + 1;
     while (last < n && byTime.SameTime(last, first)) ++last;
-    positions.clear();
-    for (std::size_t k = first; k < last; ++k) positions.push_back(where[byTime.Position(k)]);
-    if (!std::is_sorted(positions.begin(), positions.end())) {
-      std::sort(positions.begin(), positions.end());
-    }
-    for (std::uint32_t target : positions) {
-      if (p + 1 == n) break;  // the procedure stops before the last position
-      if (progress) {
-        const int percent = static_cast<int>(p * 100 / n);
-        if (percent != shown) progress(shown = percent);
+    if (last == first + 1) {
+      place(where[byTime.Position(first)]);
+    } else {
+      positions.clear();
+      for (std::size_t k = first; k < last; ++k) positions.push_back(where[byTime.Position(k)]);
+      if (!std::is_sorted(positions.begin(), positions.end())) {
+        std::sort(positions.begin(), positions.end());
       }
-      if (target != p) {
-        const long placed = order[target];
-        const long displaced = order[p];
-        order[p] = placed;
-        order[target] = displaced;
-        where[static_cast<std::size_t>(placed - 1)] = static_cast<std::uint32_t>(p);
-        where[static_cast<std::size_t>(displaced - 1)] = target;
-      }
-      ++p;
+      for (std::size_t k = 0; k < positions.size() && p + 1 < n; ++k) place(positions[k]);
     }
     first = last;
   }
