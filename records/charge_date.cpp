@@ -9,11 +9,6 @@ namespace lumo {
 
 namespace {
 
-void AppendTwoDigits(std::string& out, int value) {
-  out.push_back(static_cast<char>('0' + (value / 10) % 10));
-  out.push_back(static_cast<char>('0' + value % 10));
-}
-
 // The number at the offset, as atoi reads it: leading blanks, a sign, digits.
 int NumberAt(std::string_view text, std::size_t offset) {
   if (offset >= text.size()) return 0;
@@ -36,7 +31,14 @@ std::tm LocalFields(std::time_t time) {
   }
   const std::int64_t days = *civil / 86400 - (*civil % 86400 < 0);
   const std::int64_t seconds = *civil - days * 86400;
-  const CivilDate date = CivilFromDays(days);
+  // Calls come day by day: the date of the last day is kept.
+  thread_local std::int64_t lastDays = 0;
+  thread_local CivilDate lastDate = CivilFromDays(0);
+  if (days != lastDays) {
+    lastDays = days;
+    lastDate = CivilFromDays(days);
+  }
+  const CivilDate date = lastDate;
   tm.tm_year = static_cast<int>(date.year - 1900);
   tm.tm_mon = date.month - 1;
   tm.tm_mday = date.day;
@@ -56,23 +58,28 @@ bool IsPlainCivilTime(int year, int month, int day, int hour, int minute) {
 
 }  // namespace
 
-std::string FormatChargeDate(std::time_t time) {
+void WriteChargeDate(std::time_t time, char* out) {
   const std::tm tm = LocalFields(time);
-  std::string out;
-  out.reserve(16);
-  AppendTwoDigits(out, tm.tm_mday);
-  out.push_back('/');
-  AppendTwoDigits(out, tm.tm_mon + 1);
-  out.push_back('/');
-  char year[12];
-  const int y = std::clamp(tm.tm_year + 1900, 0, 9999);
-  std::to_chars_result r = std::to_chars(year, year + sizeof year, y);
-  out.append(4 - static_cast<std::size_t>(r.ptr - year), '0');
-  out.append(year, r.ptr);
-  out.push_back(' ');
-  AppendTwoDigits(out, tm.tm_hour);
-  out.push_back('/');
-  AppendTwoDigits(out, tm.tm_min);
+  const int year = std::clamp(tm.tm_year + 1900, 0, 9999);
+  auto two = [&out](int at, int value) {
+    out[at] = static_cast<char>('0' + (value / 10) % 10);
+    out[at + 1] = static_cast<char>('0' + value % 10);
+  };
+  two(0, tm.tm_mday);
+  out[2] = '/';
+  two(3, tm.tm_mon + 1);
+  out[5] = '/';
+  two(6, year / 100);
+  two(8, year % 100);
+  out[10] = ' ';
+  two(11, tm.tm_hour);
+  out[13] = '/';
+  two(14, tm.tm_min);
+}
+
+std::string FormatChargeDate(std::time_t time) {
+  std::string out(kChargeDateLength, ' ');
+  WriteChargeDate(time, out.data());
   return out;
 }
 

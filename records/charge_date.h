@@ -9,6 +9,9 @@ namespace lumo {
 // The DATUM text of a call: "%d/%m/%Y %H/%M" of the local time (two digits
 // each, a four-digit year), 16 characters; seconds are not kept.
 std::string FormatChargeDate(std::time_t time);
+inline constexpr std::size_t kChargeDateLength = 16;
+// The same text into out (kChargeDateLength characters), without allocating.
+void WriteChargeDate(std::time_t time, char* out);
 
 // Reads the decimal numbers at offsets 0 (day), 3 (month), 6 (year),
 // 11 (hour) and 14 (minute) as a local time with 0 seconds, daylight saving

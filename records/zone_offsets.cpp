@@ -159,7 +159,12 @@ std::optional<std::int64_t> ZoneOffsets::ToCivil(std::time_t time) {
   FollowTheZone();
   // The year by the last offset seen: right but around New Year, where the
   // two days the spans reach beyond it cover the difference.
-  const std::int64_t year = CivilFromDays(FloorDiv(time + lastOffset_, kDay)).year;
+  const std::int64_t day = FloorDiv(time + lastOffset_, kDay);
+  if (day != lastDay_) {
+    lastDay_ = day;
+    lastDayYear_ = CivilFromDays(day).year;
+  }
+  const std::int64_t year = lastDayYear_;
   if (year < kFirstYear || year > kLastYear) return std::nullopt;
   for (const Span& span : SpansOf(year)) {
     if (time >= span.from && time < span.until) {

@@ -80,6 +80,8 @@ class ZoneOffsets {
   std::vector<Year> years_;
   std::size_t lastYear_ = 0;
   long lastOffset_ = 0;
+  std::int64_t lastDay_ = 0;  // the day of the last ToCivil and its year
+  std::int64_t lastDayYear_ = 1970;
 };
 
 }  // namespace lumo

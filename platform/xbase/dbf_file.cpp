@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxHeaderBytes = 0x10000;  // the header length is a u16
 constexpr std::size_t kCopyChunk = 1u << 20;
+constexpr std::size_t kHeaderMapBytes = 8;  // version, date and count
 
 std::tm LocalNow(std::time_t now) {
   std::tm tm{};
@@ -52,9 +53,12 @@ DbfFile::DbfFile(std::string path, int fd, LockMode lockMode, bool readOnly, Dbf
       header_(std::move(header)),
       count_(count),
       fileSize_(fileSize),
-      scratch_(header_.recordLength + 1) {}
+      scratch_(header_.recordLength + 1) {
+  if (!readOnly_) headerMap_.Map(fd_, kHeaderMapBytes);
+}
 
 DbfFile::~DbfFile() {
+  headerMap_.Unmap();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -253,7 +257,11 @@ DbfFile::Status DbfFile::WriteDateAndCount(std::uint32_t count) {
   const LocalDate& today = Today();
   std::uint8_t bytes[7];
   DbfHeader::EncodeDateAndCount(bytes, today.year, today.month, today.day, count);
-  if (!WriteAt(fd_, bytes, sizeof bytes, 1)) return Status::kIoError;
+  if (headerMap_.Mapped()) {
+    if (!headerMap_.Store(1, bytes, sizeof bytes)) return Status::kIoError;
+  } else if (!WriteAt(fd_, bytes, sizeof bytes, 1)) {
+    return Status::kIoError;
+  }
   header_.recordCount = count;
   dateStamped_ = true;
   return Status::kOk;
@@ -313,8 +321,10 @@ DbfFile::Status DbfFile::Pack() {
   // Only root may hand the file back to its owner; the packed table is usable either way.
   [[maybe_unused]] int owned = ::fchown(temp, st.st_uid, st.st_gid);
   if (!CommitSibling(temp, tempPath, path_)) return fail(Status::kIoError);
+  headerMap_.Unmap();
   ::close(fd_);
   fd_ = temp;
+  headerMap_.Map(fd_, kHeaderMapBytes);
   header_.recordCount = keptCount;
   count_ = keptCount;
   fileSize_ = out + 1;
@@ -328,6 +338,7 @@ DbfFile::Status DbfFile::Close() {
   // A table that did not reach the disk stays open, so that the caller can
   // try again; the data is in the file either way.
   if (!readOnly_ && ::fsync(fd_) != 0) return Status::kIoError;
+  headerMap_.Unmap();
   ::close(fd_);
   fd_ = -1;
   return Status::kOk;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/xbase/dbf_header.h"
+#include "platform/xbase/mapped_header.h"
 
 namespace lumo::xbase {
 
@@ -19,8 +20,10 @@ namespace lumo::xbase {
 // reached the header. The file is synced to the disk on Pack and Close; what a
 // power cut loses in between is up to the system's own write-back.
 //
-// An append costs two writes: the record with the end mark behind it, then
-// the date and count of the header. Reads go through a window of whole
+// An append costs one write, of the record with the end mark behind it; the
+// header's date and count follow it through a shared mapping of the header
+// (written with a second write where the file cannot be mapped). Reads go
+// through a window of whole
 // records: a record read right after its predecessor reads ahead (twice as
 // far each time, up to kReadWindowBytes), any other read reads the one
 // record, and the window keeps it for the next read of the same record.
@@ -110,6 +113,7 @@ class DbfFile {
   // The local date stamped into the header, taken again after at most a minute.
   LocalDate today_;
   std::time_t todayUntil_ = 0;
+  MappedHeader headerMap_;  // bytes 1..7 (date and count), while writable
 };
 
 }  // namespace lumo::xbase

@@ -1,6 +1,7 @@
 #include "platform/xbase/key_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace lumo::xbase {
@@ -69,9 +70,28 @@ void KeyIndex::WriteSlot(std::uint8_t* slot, const std::uint8_t* key, std::uint3
   std::memcpy(slot + width_, &recno, sizeof recno);
 }
 
+// Eight bytes at a time as big-endian numbers, which compare as the bytes do
+// (unsigned); the rest byte by byte.
 int KeyIndex::Compare(const std::uint8_t* slot, std::string_view key, std::uint32_t recno) const {
   const std::size_t n = std::min(width_, key.size());
-  if (int c = std::memcmp(slot, key.data(), n); c != 0) return c;
+  const auto* other = reinterpret_cast<const std::uint8_t*>(key.data());
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, slot + i, 8);
+    std::memcpy(&b, other + i, 8);
+    if (a != b) {
+      if constexpr (std::endian::native == std::endian::little) {
+        a = __builtin_bswap64(a);
+        b = __builtin_bswap64(b);
+      }
+      return a < b ? -1 : 1;
+    }
+  }
+  if (i < n) {
+    if (int c = std::memcmp(slot + i, other + i, n - i); c != 0) return c;
+  }
   if (key.size() != width_) return key.size() < width_ ? 1 : -1;
   const std::uint32_t own = RecnoOf(slot);
   return own < recno ? -1 : (own > recno ? 1 : 0);
@@ -115,6 +135,24 @@ void KeyIndex::Clear() {
   blocks_.clear();
   firsts_.clear();
   size_ = 0;
+  lastValid_ = false;
+}
+
+bool KeyIndex::AfterLastInsert(std::string_view key, std::uint32_t recno, std::size_t* block,
+                               std::size_t* slot) const {
+  if (!lastValid_) return false;
+  const Block& last = blocks_[lastBlock_];
+  if (Compare(SlotAt(last, lastSlot_), key, recno) >= 0) return false;
+  const std::uint8_t* next = nullptr;
+  if (lastSlot_ + 1 < SlotsIn(last)) {
+    next = SlotAt(last, lastSlot_ + 1);
+  } else if (lastBlock_ + 1 < blocks_.size()) {
+    next = firsts_.data() + (lastBlock_ + 1) * stride_;
+  }
+  if (next != nullptr && Compare(next, key, recno) <= 0) return false;
+  *block = lastBlock_;
+  *slot = lastSlot_ + 1;
+  return true;
 }
 
 void KeyIndex::PushBack(const std::uint8_t* key, std::uint32_t recno) {
@@ -212,30 +250,45 @@ bool KeyIndex::Insert(std::string_view key, std::uint32_t recno) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(key.data());
   if (blocks_.empty()) {
     PushBack(bytes, recno);
+    lastValid_ = true;
+    lastBlock_ = lastSlot_ = 0;
     return true;
   }
-  const std::size_t b = BlockFor(key, recno);
+  std::size_t b = 0;
+  std::size_t slot = 0;
+  if (!AfterLastInsert(key, recno, &b, &slot)) {
+    b = BlockFor(key, recno);
+    slot = SlotIn(blocks_[b], key, recno);
+  }
   Block& block = blocks_[b];
-  const std::size_t slot = SlotIn(block, key, recno);
   block.insert(block.begin() + static_cast<std::ptrdiff_t>(slot * stride_), stride_, 0);
   WriteSlot(block.data() + slot * stride_, bytes, recno);
   if (slot == 0) RefreshFirst(b);
   ++size_;
   if (SlotsIn(block) > blockSlots_) {
     // Split: the upper half becomes a block of its own after this one.
-    const std::size_t keep = SlotsIn(block) / 2 * stride_;
+    const std::size_t keepSlots = SlotsIn(block) / 2;
+    const std::size_t keep = keepSlots * stride_;
     Block upper(block.begin() + static_cast<std::ptrdiff_t>(keep), block.end());
     block.resize(keep);
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(upper));
     firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>((b + 1) * stride_), stride_, 0);
     RefreshFirst(b + 1);
+    if (slot >= keepSlots) {
+      ++b;
+      slot -= keepSlots;
+    }
   }
+  lastValid_ = true;
+  lastBlock_ = b;
+  lastSlot_ = slot;
   return true;
 }
 
 void KeyIndex::Erase(std::string_view key, std::uint32_t recno) {
   Iterator it = Find(key, recno);
   if (it == End()) return;
+  lastValid_ = false;
   Block& block = blocks_[it.block_];
   const auto from = block.begin() + static_cast<std::ptrdiff_t>(it.slot_ * stride_);
   block.erase(from, from + static_cast<std::ptrdiff_t>(stride_));

@@ -91,6 +91,9 @@ class KeyIndex {
   // Appends entries in order while the index is built; blocks are filled whole.
   void PushBack(const std::uint8_t* key, std::uint32_t recno);
   void RefreshFirst(std::size_t block);
+  // True, with the place, when the entry goes right after the last one inserted.
+  bool AfterLastInsert(std::string_view key, std::uint32_t recno, std::size_t* block,
+                       std::size_t* slot) const;
   void Clear();
 
   std::size_t width_;
@@ -100,6 +103,12 @@ class KeyIndex {
   std::size_t size_ = 0;
   std::vector<Block> blocks_;
   std::vector<std::uint8_t> firsts_;  // the first slot of every block
+  // Where the last insertion went: calls of one day are stored one after the
+  // other and their keys follow each other, so the next one mostly goes
+  // right behind it, found without a search.
+  bool lastValid_ = false;
+  std::size_t lastBlock_ = 0;
+  std::size_t lastSlot_ = 0;
 };
 
 }  // namespace lumo::xbase

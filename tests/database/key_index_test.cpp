@@ -38,9 +38,13 @@ TEST(KeyIndex, FollowsAnOrderedSetThroughRandomChanges) {
       for (char& c : key) c = letters[random() % letters.size()];
       return key;
     };
+    std::pair<std::string, std::uint32_t> last("aaa", 1);
     for (int step = 0; step < 24000; ++step) {
-      const std::string key = randomKey();
-      const auto recno = static_cast<std::uint32_t>(1 + random() % 4000);
+      // Runs of entries that follow each other, as a day's calls do.
+      const bool follows = random() % 3 == 0;
+      const std::string key = follows ? last.first : randomKey();
+      const auto recno =
+          follows ? last.second + 1 : static_cast<std::uint32_t>(1 + random() % 4000);
       const bool growing = step < 12000;
       // A record has one entry: a pair the index holds already is not inserted again.
       if (random() % 10 < (growing ? 9u : 2u) && model.count({key, recno}) == 0) {
@@ -48,6 +52,7 @@ TEST(KeyIndex, FollowsAnOrderedSetThroughRandomChanges) {
         const bool clash = unique && same != model.end() && same->first == key;
         ASSERT_EQ(index.Insert(key, recno), !clash);
         if (!clash) model.insert({key, recno});
+        if (!clash) last = {key, recno};
       } else if (!model.empty()) {
         // Mostly an entry the index holds, sometimes one it does not.
         auto victim = std::next(model.begin(), static_cast<long>(random() % model.size()));
