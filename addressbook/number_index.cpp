@@ -67,9 +67,19 @@ std::string NumberIndex::Joined(const std::string& digits) const {
   return joined;
 }
 
+std::size_t NumberIndex::Numbers::Longest() const {
+  for (std::size_t length = lengths.size(); length-- > 0;) {
+    if (lengths[length] != 0) return length;
+  }
+  return 0;
+}
+
 void NumberIndex::Index(Numbers& numbers, const std::string& digits, std::uint32_t recno) {
   auto [it, added] = numbers.exact.try_emplace(digits);
-  if (added) numbers.backwards.emplace(Backwards(digits), &it->second);
+  if (added) {
+    numbers.backwards.emplace(Backwards(digits), &it->second);
+    ++numbers.lengths[std::min(digits.size(), kMaxFilteredNumberLength)];
+  }
   Add(it->second, recno);
   if (JoinIsCut(digits)) Add(numbers.joinedCut[Joined(digits)], recno);
 }
@@ -79,6 +89,7 @@ void NumberIndex::Unindex(Numbers& numbers, const std::string& digits, std::uint
     if (!Remove(it->second, recno)) {
       numbers.backwards.erase(Backwards(digits));
       numbers.exact.erase(it);
+      --numbers.lengths[std::min(digits.size(), kMaxFilteredNumberLength)];
     }
   }
   if (!JoinIsCut(digits)) return;
@@ -153,6 +164,7 @@ std::uint32_t NumberIndex::FindIn(Numbers& numbers, const std::string& number) {
     if (first == 0 || Before(r, first)) first = r;
   };
   auto lookUp = [&](const std::string& digits) {
+    if (!numbers.HasLength(digits.size())) return;
     if (auto it = numbers.exact.find(digits); it != numbers.exact.end()) consider(it->second);
   };
   // Equal.
@@ -177,9 +189,10 @@ std::uint32_t NumberIndex::FindIn(Numbers& numbers, const std::string& number) {
     // filtered number can be).
     const std::size_t longest = std::min(number.size() - 1, kMaxFilteredNumberLength);
     for (std::size_t length = 1; length <= longest; ++length) {
-      lookUp(number.substr(number.size() - length));
+      if (numbers.HasLength(length)) lookUp(number.substr(number.size() - length));
     }
     // Stored numbers that this one ends: backwards, they begin with it.
+    if (numbers.Longest() <= number.size()) return first;
     const std::string reversed = Backwards(number);
     for (auto it = numbers.backwards.lower_bound(reversed);
          it != numbers.backwards.end() && it->first.starts_with(reversed); ++it) {

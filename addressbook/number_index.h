@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "dialing/number_filter.h"
 
 namespace lumo {
 
@@ -65,6 +68,13 @@ class NumberIndex {
   };
   struct Numbers {
     std::unordered_map<std::string, Group> exact;
+    // How many numbers of exact have each length: a look-up of a length no
+    // stored number has is not made.
+    std::array<std::uint32_t, kMaxFilteredNumberLength + 1> lengths{};
+    bool HasLength(std::size_t length) const {
+      return length < lengths.size() && lengths[length] != 0;
+    }
+    std::size_t Longest() const;
     std::map<std::string, Group*> backwards;  // each number of exact written backwards
     // Numbers whose joining with the area code is cut to the longest
     // filtered number, under the joined text.

@@ -4,14 +4,16 @@
 #include <signal.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace lumo::xbase {
 
 namespace {
 
-// The store in progress on this thread, where a bus error returns to.
-thread_local sigjmp_buf* storeInProgress = nullptr;
+// The store in progress on this thread, where a bus error returns to
+// (volatile: the handler reads it between the stores around the copy).
+thread_local sigjmp_buf* volatile storeInProgress = nullptr;
 struct sigaction previousBusError;
 
 void OnBusError(int, siginfo_t*, void*) {
@@ -58,8 +60,10 @@ bool MappedHeader::Store(std::size_t offset, const std::uint8_t* data, std::size
     return false;
   }
   storeInProgress = &fault;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   volatile std::uint8_t* out = bytes_ + offset;
   for (std::size_t i = 0; i < size; ++i) out[i] = data[i];
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   storeInProgress = nullptr;
   return true;
 }

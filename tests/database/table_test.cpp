@@ -1,5 +1,6 @@
 #include "database/table.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/xbase/index_file.h"
+#include "platform/xbase/mapped_header.h"
 #include "tests/database/table_files.h"
 
 namespace lumo::db {
@@ -327,6 +329,38 @@ TEST_F(TableTest, AppendedRecordSurvivesACrashOfTheProgram) {
   ASSERT_NE(index, nullptr);
   table->SelectTag(&index->OnlyTag());
   EXPECT_EQ(NamesInOrder(*table), (std::vector<std::string>{"Bert", "Cleo"}));
+}
+
+// Another program sees the count of every append at once: it reaches the
+// file through the mapped header, not when the table is closed.
+TEST_F(TableTest, AppendedCountIsInTheFileBeforeTheTableCloses) {
+  auto table = CreateWith({"Anna"});
+  EXPECT_EQ(Add(*table, "Bert", 2), kOk);
+  const std::string bytes = ReadWholeFile(path_);
+  EXPECT_EQ(std::memcmp(bytes.data() + 4, "\x02\0\0\0", 4), 0);
+  EXPECT_EQ(bytes.substr(97 + 17, 17), " Bert           2");
+  EXPECT_EQ(bytes.back(), 0x1A);
+}
+
+// A file cut to nothing behind the program's back: the store into its
+// mapped header fails instead of ending the program with a bus error.
+TEST(MappedHeader, StoreIntoAFileCutToNothingFails) {
+  test::ScratchDir dir;
+  const std::string path = dir.File("cut.dat");
+  WriteWholeFile(path, std::string(64, 'x'));
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  xbase::MappedHeader header;
+  ASSERT_TRUE(header.Map(fd, 8));
+  const std::uint8_t bytes[3] = {'a', 'b', 'c'};
+  EXPECT_TRUE(header.Store(1, bytes, 3));
+  EXPECT_EQ(ReadWholeFile(path).substr(0, 5), "xabcx");
+  EXPECT_FALSE(header.Store(6, bytes, 3));  // beyond what is mapped
+  ASSERT_EQ(::ftruncate(fd, 0), 0);
+  EXPECT_FALSE(header.Store(1, bytes, 3));
+  EXPECT_FALSE(header.Store(1, bytes, 3));  // and again: the guard stays
+  header.Unmap();
+  ::close(fd);
 }
 
 TEST_F(TableTest, RecordWrittenWithoutItsCountIsNotCounted) {
