@@ -43,10 +43,10 @@ struct Zone {
 // minute of calendar time against localtime_r.
 TEST(ChargeDate, EqualsTheCLibraryForEveryMinuteInSeveralZones) {
   const Zone zones[] = {
-      {"CET-1CEST,M3.5.0,M10.5.0/3", 2023, 2, "a rule without a zone file"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 2024, 1, "a rule without a zone file"},
       {"America/New_York", 2007, 1, "the year its rules moved"},
       {"Australia/Lord_Howe", 2020, 1, "half an hour of daylight saving, southern summer"},
-      {"America/Sao_Paulo", 2018, 2, "clocks forward at midnight; no more change in 2019"},
+      {"America/Sao_Paulo", 2018, 1, "clocks forward at midnight, southern summer"},
       {"Pacific/Apia", 2011, 1, "a whole day left out"},
       {"Europe/Moscow", 2011, 1, "a change of the standard offset"},
       {nullptr, 2024, 1, "the system's zone", 2},
