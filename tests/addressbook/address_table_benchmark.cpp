@@ -165,8 +165,6 @@ void BM_AppendAddresses(benchmark::State& state) {
   std::filesystem::create_directories(ScratchDir());
   const std::string path = (ScratchDir() / "append.dbf").string();
   const std::string raw = (ScratchDir() / "append_raw.dat").string();
-  char record[kRecordBytes];
-  std::fill(std::begin(record), std::end(record), ' ');
   PairedTiming timing(state);
   for (auto _ : state) {
     std::filesystem::remove(path);
@@ -179,15 +177,7 @@ void BM_AppendAddresses(benchmark::State& state) {
       }
     });
     table.reset();
-    const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    timing.Baseline([&] {
-      for (long i = 0; i < n; ++i) {
-        if (::write(fd, record, sizeof record) != static_cast<ssize_t>(sizeof record)) {
-          state.SkipWithError("write failed");
-        }
-      }
-    });
-    ::close(fd);
+    timing.BaselineWrites(raw, kRecordBytes, n);
   }
   std::filesystem::remove(path);
   std::filesystem::remove(raw);

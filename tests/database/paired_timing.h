@@ -6,10 +6,14 @@
 // give both times per iteration and their ratio (tested / baseline).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace lumo::test {
 
@@ -35,6 +39,20 @@ class PairedTiming {
   template <typename Run>
   void Baseline(Run run) {
     baseline_ += Seconds(run);
+  }
+  // The baseline of appending records: count write() calls of recordBytes
+  // blanks each into a new file at path (opened and closed untimed).
+  void BaselineWrites(const std::string& path, std::size_t recordBytes, long count) {
+    const std::vector<char> record(recordBytes, ' ');
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Baseline([&] {
+      for (long i = 0; i < count; ++i) {
+        if (::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) {
+          state_.SkipWithError("write failed");
+        }
+      }
+    });
+    ::close(fd);
   }
 
  private:

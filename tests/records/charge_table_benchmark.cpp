@@ -97,8 +97,6 @@ void BM_AppendCalls(benchmark::State& state) {
   const std::vector<ChargeRecord> calls = Calls(n);
   const std::string path = ScratchPath("append.dbf");
   const std::string raw = ScratchPath("append_raw.dat");
-  char record[kRecordBytes];
-  std::fill(std::begin(record), std::end(record), ' ');
   PairedTiming timing(state);
   for (auto _ : state) {
     RemoveTable(path);
@@ -110,15 +108,7 @@ void BM_AppendCalls(benchmark::State& state) {
       }
     });
     table.reset();
-    const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    timing.Baseline([&] {
-      for (long i = 0; i < n; ++i) {
-        if (::write(fd, record, sizeof record) != static_cast<ssize_t>(sizeof record)) {
-          state.SkipWithError("write failed");
-        }
-      }
-    });
-    ::close(fd);
+    timing.BaselineWrites(raw, kRecordBytes, n);
   }
   RemoveTable(path);
   std::filesystem::remove(raw);
