@@ -288,8 +288,8 @@ int AddressTable::Write(long recno, const AddressRecord& record) {
     // where it was.
     const auto r = static_cast<std::uint32_t>(recno);
     NumberIndex::Record stored = RecordOfBuffer();
-    stored.inTag = stored.key != oldKey || numbers_.At(r).inTag;
-    numbers_.Replace(r, std::move(stored));
+    stored.inTag = stored.key != oldKey || numbers_.InTag(r);
+    numbers_.Replace(r, stored);
     rc = table_->Flush();
   } else {
     DropNumberIndex();
@@ -371,6 +371,7 @@ void AddressTable::BuildNumberIndex() {
   numbers_.SetAreaCode(areaCode_);
   const db::Table::Bookmark place = table_->GetBookmark();
   const long count = table_->RecCount();
+  numbers_.Reserve(static_cast<std::size_t>(count));
   for (long r = 1; r <= count; ++r) {
     if (table_->Go(r) != db::kOk) {
       DropNumberIndex();
@@ -446,7 +447,7 @@ std::vector<std::string> AddressTable::DesignationsOfNumbers(
     auto [it, fresh] = named.try_emplace(found[i]);
     if (fresh) {
       // The designation as Read gives it: the key without trailing blanks.
-      std::string_view key = numbers_.At(static_cast<std::uint32_t>(found[i])).key;
+      std::string_view key = numbers_.KeyOf(static_cast<std::uint32_t>(found[i]));
       while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.remove_suffix(1);
       it->second = ToUtf8(key, page);
     }

@@ -1,49 +1,84 @@
 #include "addressbook/number_index.h"
 
 #include <algorithm>
-
-#include "dialing/number_filter.h"
+#include <cstring>
 
 namespace lumo {
 
 namespace {
 
-std::string Backwards(const std::string& text) {
-  return std::string(text.rbegin(), text.rend());
+// The backwards key of a number: its digits from the last, filled with zero
+// bytes (which no filtered number holds) to the longest filtered length.
+std::string BackwardsKey(const std::string& digits) {
+  std::string key(digits.rbegin(), digits.rend());
+  key.resize(kMaxFilteredNumberLength, '\0');
+  return key;
 }
 
 }  // namespace
 
 void NumberIndex::Clear() {
-  records_.clear();
-  for (Numbers* numbers : {&telephones_, &faxes_}) *numbers = Numbers();
+  keyWidth_ = 0;
+  keys_.clear();
+  entries_.clear();
+  telephones_ = Numbers(kTelephoneField);
+  faxes_ = Numbers(kFaxField);
+}
+
+void NumberIndex::Reserve(std::size_t records) {
+  entries_.reserve(records);
+}
+
+std::size_t NumberIndex::Numbers::Longest() const {
+  for (std::size_t length = lengths.size(); length-- > 0;) {
+    if (lengths[length] != 0) return length;
+  }
+  return 0;
+}
+
+// ---- Records ----
+
+// Designation order: the key bytes (unsigned), then the record number.
+bool NumberIndex::Before(std::uint32_t a, std::uint32_t b) const {
+  const int c = std::memcmp(keys_.data() + (a - 1) * keyWidth_, keys_.data() + (b - 1) * keyWidth_,
+                            keyWidth_);
+  return c < 0 || (c == 0 && a < b);
+}
+
+// Every key of a table has the designation field's width; the first one
+// sets it.
+void NumberIndex::StoreKey(std::uint32_t recno, const std::string& key) {
+  if (entries_.empty() || keyWidth_ == 0) keyWidth_ = key.size();
+  const std::size_t at = (recno - 1) * keyWidth_;
+  if (keys_.size() < at + keyWidth_) keys_.resize(at + keyWidth_);
+  std::fill_n(keys_.begin() + static_cast<std::ptrdiff_t>(at), keyWidth_, '\0');
+  std::copy_n(key.begin(), std::min(key.size(), keyWidth_),
+              keys_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+NumberIndex::Entry NumberIndex::EntryOf(const Record& record) {
+  Entry entry;
+  entry.digits[kTelephoneField] = record.telephone;
+  entry.digits[kFaxField] = record.fax;
+  entry.has[kTelephoneField] = record.hasTelephone;
+  entry.has[kFaxField] = record.hasFax;
+  entry.deleted = record.deleted;
+  entry.inTag = record.inTag;
+  return entry;
 }
 
 // ---- Groups ----
 
-// Designation order: the key bytes (unsigned), then the record number.
-bool NumberIndex::Before(std::uint32_t a, std::uint32_t b) const {
-  const int c = records_[a - 1].key.compare(records_[b - 1].key);
-  return c < 0 || (c == 0 && a < b);
-}
-
-void NumberIndex::Add(Group& group, std::uint32_t recno) {
-  const bool wasEmpty = group.members.empty();
-  group.members.push_back(recno);
-  if (wasEmpty || (group.first != 0 && Before(recno, group.first))) group.first = recno;
-}
-
-bool NumberIndex::Remove(Group& group, std::uint32_t recno) {
-  auto it = std::find(group.members.begin(), group.members.end(), recno);
-  if (it != group.members.end()) {
-    *it = group.members.back();
-    group.members.pop_back();
+std::uint32_t NumberIndex::FirstOf(const Numbers& numbers, Group& group) const {
+  if (group.first == 0) {
+    for (std::uint32_t r = group.head; r != 0; r = entries_[r - 1].nextOfGroup[numbers.field]) {
+      if (group.first == 0 || Before(r, group.first)) group.first = r;
+    }
   }
-  if (group.first == recno) group.first = 0;
-  return !group.members.empty();
+  return group.first;
 }
 
-std::uint32_t NumberIndex::FirstOf(Group& group) {
+std::uint32_t NumberIndex::FirstOf(CutGroup& group) const {
   if (group.first == 0) {
     for (std::uint32_t r : group.members) {
       if (group.first == 0 || Before(r, group.first)) group.first = r;
@@ -51,8 +86,6 @@ std::uint32_t NumberIndex::FirstOf(Group& group) {
   }
   return group.first;
 }
-
-// ---- Indexing ----
 
 // The join of the area code and a stored number that does not begin with it
 // is cut to the longest filtered number; such joins are looked up whole.
@@ -67,56 +100,87 @@ std::string NumberIndex::Joined(const std::string& digits) const {
   return joined;
 }
 
-std::size_t NumberIndex::Numbers::Longest() const {
-  for (std::size_t length = lengths.size(); length-- > 0;) {
-    if (lengths[length] != 0) return length;
-  }
-  return 0;
-}
-
-void NumberIndex::Index(Numbers& numbers, const std::string& digits, std::uint32_t recno) {
-  auto [it, added] = numbers.exact.try_emplace(digits);
+void NumberIndex::Index(Numbers& numbers, std::uint32_t recno) {
+  Entry& entry = entries_[recno - 1];
+  const std::string& digits = entry.digits[numbers.field];
+  auto [it, added] = numbers.exact.try_emplace(digits, 0);
   if (added) {
-    numbers.backwards.emplace(Backwards(digits), &it->second);
+    if (numbers.freeGroups.empty()) {
+      it->second = static_cast<std::uint32_t>(numbers.groups.size());
+      numbers.groups.emplace_back();
+    } else {
+      it->second = numbers.freeGroups.back();
+      numbers.freeGroups.pop_back();
+    }
+    numbers.backwards.Insert(BackwardsKey(digits), it->second);
     ++numbers.lengths[std::min(digits.size(), kMaxFilteredNumberLength)];
   }
-  Add(it->second, recno);
-  if (JoinIsCut(digits)) Add(numbers.joinedCut[Joined(digits)], recno);
+  Group& group = numbers.groups[it->second];
+  if (group.head == 0 || (group.first != 0 && Before(recno, group.first))) group.first = recno;
+  entry.nextOfGroup[numbers.field] = group.head;
+  group.head = recno;
+  if (JoinIsCut(digits)) {
+    CutGroup& cut = numbers.joinedCut[Joined(digits)];
+    if (cut.members.empty() || (cut.first != 0 && Before(recno, cut.first))) cut.first = recno;
+    cut.members.push_back(recno);
+  }
 }
 
-void NumberIndex::Unindex(Numbers& numbers, const std::string& digits, std::uint32_t recno) {
+void NumberIndex::Unindex(Numbers& numbers, std::uint32_t recno) {
+  const std::string& digits = entries_[recno - 1].digits[numbers.field];
   if (auto it = numbers.exact.find(digits); it != numbers.exact.end()) {
-    if (!Remove(it->second, recno)) {
-      numbers.backwards.erase(Backwards(digits));
+    Group& group = numbers.groups[it->second];
+    // Unlink the record from its group's list.
+    std::uint32_t* link = &group.head;
+    while (*link != 0 && *link != recno) link = &entries_[*link - 1].nextOfGroup[numbers.field];
+    if (*link == recno) *link = entries_[recno - 1].nextOfGroup[numbers.field];
+    if (group.first == recno) group.first = 0;
+    if (group.head == 0) {
+      numbers.backwards.Erase(BackwardsKey(digits), it->second);
+      numbers.freeGroups.push_back(it->second);
+      group = Group();
       numbers.exact.erase(it);
       --numbers.lengths[std::min(digits.size(), kMaxFilteredNumberLength)];
     }
   }
   if (!JoinIsCut(digits)) return;
   if (auto it = numbers.joinedCut.find(Joined(digits)); it != numbers.joinedCut.end()) {
-    if (!Remove(it->second, recno)) numbers.joinedCut.erase(it);
+    std::vector<std::uint32_t>& members = it->second.members;
+    if (auto m = std::find(members.begin(), members.end(), recno); m != members.end()) {
+      *m = members.back();
+      members.pop_back();
+    }
+    if (it->second.first == recno) it->second.first = 0;
+    if (members.empty()) numbers.joinedCut.erase(it);
   }
 }
 
 // An address without a number, or whose number holds no digit, matches
 // nothing and is not indexed.
 void NumberIndex::IndexRecord(std::uint32_t recno) {
-  const Record& r = records_[recno - 1];
-  if (!r.inTag) return;
-  if (r.hasTelephone && !r.telephone.empty()) Index(telephones_, r.telephone, recno);
-  if (r.hasFax && !r.fax.empty()) Index(faxes_, r.fax, recno);
+  const Entry& entry = entries_[recno - 1];
+  if (!entry.inTag) return;
+  for (Numbers* numbers : {&telephones_, &faxes_}) {
+    if (entry.has[numbers->field] && !entry.digits[numbers->field].empty()) {
+      Index(*numbers, recno);
+    }
+  }
 }
 
 void NumberIndex::UnindexRecord(std::uint32_t recno) {
-  const Record& r = records_[recno - 1];
-  if (!r.inTag) return;
-  if (r.hasTelephone && !r.telephone.empty()) Unindex(telephones_, r.telephone, recno);
-  if (r.hasFax && !r.fax.empty()) Unindex(faxes_, r.fax, recno);
+  const Entry& entry = entries_[recno - 1];
+  if (!entry.inTag) return;
+  for (Numbers* numbers : {&telephones_, &faxes_}) {
+    if (entry.has[numbers->field] && !entry.digits[numbers->field].empty()) {
+      Unindex(*numbers, recno);
+    }
+  }
 }
 
 void NumberIndex::IndexAll() {
-  for (Numbers* numbers : {&telephones_, &faxes_}) *numbers = Numbers();
-  for (std::uint32_t r = 1; r <= records_.size(); ++r) IndexRecord(r);
+  telephones_ = Numbers(kTelephoneField);
+  faxes_ = Numbers(kFaxField);
+  for (std::uint32_t r = 1; r <= entries_.size(); ++r) IndexRecord(r);
 }
 
 // ---- Changes ----
@@ -127,31 +191,45 @@ void NumberIndex::SetAreaCode(const std::string& areaCode) {
   IndexAll();
 }
 
-void NumberIndex::Append(Record record) {
-  records_.push_back(std::move(record));
-  IndexRecord(static_cast<std::uint32_t>(records_.size()));
+void NumberIndex::Append(const Record& record) {
+  entries_.push_back(EntryOf(record));
+  const auto recno = static_cast<std::uint32_t>(entries_.size());
+  StoreKey(recno, record.key);
+  IndexRecord(recno);
 }
 
-void NumberIndex::Replace(std::uint32_t recno, Record record) {
+void NumberIndex::Replace(std::uint32_t recno, const Record& record) {
   UnindexRecord(recno);
-  records_[recno - 1] = std::move(record);
+  entries_[recno - 1] = EntryOf(record);
+  StoreKey(recno, record.key);
   IndexRecord(recno);
 }
 
 void NumberIndex::SetDeleted(std::uint32_t recno, bool deleted) {
-  records_[recno - 1].deleted = deleted;
+  entries_[recno - 1].deleted = deleted;
 }
 
 void NumberIndex::SetInTag(std::uint32_t recno, bool inTag) {
-  if (records_[recno - 1].inTag == inTag) return;
+  if (entries_[recno - 1].inTag == inTag) return;
   UnindexRecord(recno);
-  records_[recno - 1].inTag = inTag;
+  entries_[recno - 1].inTag = inTag;
   IndexRecord(recno);
 }
 
 void NumberIndex::Pack() {
-  std::erase_if(records_, [](const Record& r) { return r.deleted; });
-  for (Record& r : records_) r.inTag = true;
+  std::size_t kept = 0;
+  for (std::size_t r = 0; r < entries_.size(); ++r) {
+    if (entries_[r].deleted) continue;
+    if (kept != r) {
+      entries_[kept] = std::move(entries_[r]);
+      std::copy_n(keys_.begin() + static_cast<std::ptrdiff_t>(r * keyWidth_), keyWidth_,
+                  keys_.begin() + static_cast<std::ptrdiff_t>(kept * keyWidth_));
+    }
+    entries_[kept].inTag = true;
+    ++kept;
+  }
+  entries_.resize(kept);
+  keys_.resize(kept * keyWidth_);
   IndexAll();
 }
 
@@ -159,13 +237,14 @@ void NumberIndex::Pack() {
 
 std::uint32_t NumberIndex::FindIn(Numbers& numbers, const std::string& number) {
   std::uint32_t first = 0;
-  auto consider = [&](Group& group) {
-    const std::uint32_t r = FirstOf(group);
+  auto consider = [&](std::uint32_t r) {
     if (first == 0 || Before(r, first)) first = r;
   };
   auto lookUp = [&](const std::string& digits) {
     if (!numbers.HasLength(digits.size())) return;
-    if (auto it = numbers.exact.find(digits); it != numbers.exact.end()) consider(it->second);
+    if (auto it = numbers.exact.find(digits); it != numbers.exact.end()) {
+      consider(FirstOf(numbers, numbers.groups[it->second]));
+    }
   };
   // Equal.
   lookUp(number);
@@ -176,7 +255,7 @@ std::uint32_t NumberIndex::FindIn(Numbers& numbers, const std::string& number) {
       if (!rest.empty() && !rest.starts_with(areaCode_)) lookUp(rest);
       if (number.size() == kMaxFilteredNumberLength) {
         if (auto it = numbers.joinedCut.find(number); it != numbers.joinedCut.end()) {
-          consider(it->second);
+          consider(FirstOf(it->second));
         }
       }
     } else if (!number.starts_with(areaCode_)) {
@@ -191,12 +270,13 @@ std::uint32_t NumberIndex::FindIn(Numbers& numbers, const std::string& number) {
     for (std::size_t length = 1; length <= longest; ++length) {
       if (numbers.HasLength(length)) lookUp(number.substr(number.size() - length));
     }
-    // Stored numbers that this one ends: backwards, they begin with it.
+    // Stored numbers that this one ends: backwards, they begin with it and
+    // go on (their key has no zero byte after it).
     if (numbers.Longest() <= number.size()) return first;
-    const std::string reversed = Backwards(number);
-    for (auto it = numbers.backwards.lower_bound(reversed);
-         it != numbers.backwards.end() && it->first.starts_with(reversed); ++it) {
-      if (it->first.size() > reversed.size()) consider(*it->second);
+    const std::string reversed(number.rbegin(), number.rend());
+    for (auto it = numbers.backwards.LowerBound(reversed, 0);
+         it != numbers.backwards.End() && it.Key().starts_with(reversed); ++it) {
+      if (it.Key()[reversed.size()] != '\0') consider(FirstOf(numbers, numbers.groups[it.Recno()]));
     }
   }
   return first;

@@ -2,12 +2,13 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "dialing/number_filter.h"
+#include "platform/xbase/key_index.h"
 
 namespace lumo {
 
@@ -43,13 +44,17 @@ class NumberIndex {
   static constexpr int kFax = 2;
 
   void Clear();
-  std::size_t Size() const { return records_.size(); }
-  const Record& At(std::uint32_t recno) const { return records_[recno - 1]; }
+  void Reserve(std::size_t records);
+  std::size_t Size() const { return entries_.size(); }
+  std::string_view KeyOf(std::uint32_t recno) const {
+    return std::string_view(keys_.data() + (recno - 1) * keyWidth_, keyWidth_);
+  }
+  bool InTag(std::uint32_t recno) const { return entries_[recno - 1].inTag; }
 
   void SetAreaCode(const std::string& areaCode);
   // The record becomes number Size() + 1.
-  void Append(Record record);
-  void Replace(std::uint32_t recno, Record record);
+  void Append(const Record& record);
+  void Replace(std::uint32_t recno, const Record& record);
   void SetDeleted(std::uint32_t recno, bool deleted);
   void SetInTag(std::uint32_t recno, bool inTag);
   // Removes the records marked deleted; the others keep their order and
@@ -62,12 +67,37 @@ class NumberIndex {
   std::uint32_t Find(const std::string& number, int which);
 
  private:
+  enum Field { kTelephoneField = 0, kFaxField = 1 };
+  // A record's numbers; its members link the records that hold the same
+  // number (the records of a group), one list per field.
+  struct Entry {
+    std::string digits[2];
+    std::uint32_t nextOfGroup[2] = {0, 0};
+    bool has[2] = {false, false};
+    bool deleted = false;
+    bool inTag = true;
+  };
+  // The records holding one number: a list through Entry::nextOfGroup.
   struct Group {
-    std::vector<std::uint32_t> members;
+    std::uint32_t head = 0;   // 0: no record (a free group)
     std::uint32_t first = 0;  // by designation; 0 when it must be found again
   };
+  // Numbers whose joining with the area code is cut to the longest filtered
+  // number: rare, kept under the joined text with their records.
+  struct CutGroup {
+    std::vector<std::uint32_t> members;
+    std::uint32_t first = 0;
+  };
   struct Numbers {
-    std::unordered_map<std::string, Group> exact;
+    explicit Numbers(Field f) : field(f) {}
+    Field field;
+    std::unordered_map<std::string, std::uint32_t> exact;  // number to group
+    std::vector<Group> groups;
+    std::vector<std::uint32_t> freeGroups;
+    // Each number of exact written backwards and filled with zero bytes,
+    // with its group.
+    xbase::KeyIndex backwards{kMaxFilteredNumberLength, false};
+    std::unordered_map<std::string, CutGroup> joinedCut;
     // How many numbers of exact have each length: a look-up of a length no
     // stored number has is not made.
     std::array<std::uint32_t, kMaxFilteredNumberLength + 1> lengths{};
@@ -75,29 +105,27 @@ class NumberIndex {
       return length < lengths.size() && lengths[length] != 0;
     }
     std::size_t Longest() const;
-    std::map<std::string, Group*> backwards;  // each number of exact written backwards
-    // Numbers whose joining with the area code is cut to the longest
-    // filtered number, under the joined text.
-    std::unordered_map<std::string, Group> joinedCut;
   };
 
   bool Before(std::uint32_t a, std::uint32_t b) const;
-  void Add(Group& group, std::uint32_t recno);
-  // False when the group is empty afterwards.
-  bool Remove(Group& group, std::uint32_t recno);
-  std::uint32_t FirstOf(Group& group);
+  void StoreKey(std::uint32_t recno, const std::string& key);
+  static Entry EntryOf(const Record& record);
+  std::uint32_t FirstOf(const Numbers& numbers, Group& group) const;
+  std::uint32_t FirstOf(CutGroup& group) const;
   bool JoinIsCut(const std::string& digits) const;
   std::string Joined(const std::string& digits) const;
-  void Index(Numbers& numbers, const std::string& digits, std::uint32_t recno);
-  void Unindex(Numbers& numbers, const std::string& digits, std::uint32_t recno);
+  void Index(Numbers& numbers, std::uint32_t recno);
+  void Unindex(Numbers& numbers, std::uint32_t recno);
   void IndexRecord(std::uint32_t recno);
   void UnindexRecord(std::uint32_t recno);
   void IndexAll();
   std::uint32_t FindIn(Numbers& numbers, const std::string& number);
 
-  std::vector<Record> records_;
-  Numbers telephones_;
-  Numbers faxes_;
+  std::size_t keyWidth_ = 0;
+  std::vector<char> keys_;  // the key of record r at (r - 1) x keyWidth_
+  std::vector<Entry> entries_;
+  Numbers telephones_{kTelephoneField};
+  Numbers faxes_{kFaxField};
   std::string areaCode_;
 };
 
