@@ -1,6 +1,8 @@
 #include "addressbook/address_table.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "addressbook/password_scrambler.h"
@@ -81,7 +83,7 @@ bool AddressTable::Open(const std::string& path) {
     open_ = false;
   }
   path_ = path;
-  DropNumberCache();
+  DropNumberIndex();
   db::IndexedTableSchema schema{TableFields(), DesignationTag(),
                                 kAddressFields[kDesignationField].name};
   table_ = db::OpenIndexedTable(context_, path_, schema);
@@ -92,7 +94,7 @@ bool AddressTable::Open(const std::string& path) {
   tag_ = table_->SelectedTag();
   LookUpFields();
   // The table is read whole here once, so that no incoming call pays for it.
-  BuildNumberCache();
+  BuildNumberIndex();
   if (table_->Top() == db::kOk) {
     ReadFields(current_);
   } else {
@@ -132,7 +134,7 @@ bool AddressTable::Close() {
   const int rc = table_->Close();
   ResetError();
   if (rc != db::kOk) return false;
-  DropNumberCache();
+  DropNumberIndex();
   table_.reset();
   tag_ = nullptr;
   fields_.fill(nullptr);
@@ -230,10 +232,10 @@ bool AddressTable::SetDeleteMark(long recno, bool deleted) {
             (deleted ? table_->Delete() : table_->Recall()) == db::kOk &&
             table_->Flush() == db::kOk;
   ResetError();
-  if (ok) {
-    CacheDeleteMark(recno, deleted);
-  } else {
-    DropNumberCache();  // the mark may or may not have changed
+  if (ok && numbersKnown_) {
+    numbers_.SetDeleted(static_cast<std::uint32_t>(recno), deleted);
+  } else if (!ok) {
+    DropNumberIndex();  // the mark may or may not have changed
   }
   return ok;
 }
@@ -256,10 +258,10 @@ int AddressTable::Append(const AddressRecord& record) {
   WriteFields(record);
   const bool follow = CanFollowChanges();
   int rc = table_->Append();
-  if (rc == db::kOk && follow) {
-    CacheStoredRecord(nullptr, table_->RecNo());
+  if (rc == db::kOk && follow && static_cast<std::size_t>(table_->RecNo()) == numbers_.Size() + 1) {
+    numbers_.Append(RecordOfBuffer());  // an appended record joins the tag
   } else if (rc != db::kUnique) {
-    DropNumberCache();
+    DropNumberIndex();
   }
   if (rc == db::kOk) rc = table_->Flush();
   ResetError();
@@ -281,15 +283,17 @@ int AddressTable::Write(long recno, const AddressRecord& record) {
   if (rc == db::kUnique) {
     // Nothing was stored: the buffer gets the record's former content back.
     std::copy(saved.begin(), saved.end(), buffer.begin());
-  } else if (rc == db::kOk) {
-    if (follow) {
-      CacheStoredRecord(&oldKey, recno);
-    } else {
-      DropNumberCache();
-    }
+  } else if (rc == db::kOk && follow) {
+    // A new designation puts the record into the tag; the same one leaves it
+    // where it was.
+    const auto r = static_cast<std::uint32_t>(recno);
+    NumberIndex::Record stored = RecordOfBuffer();
+    stored.inTag = stored.key != oldKey || numbers_.InTag(r);
+    numbers_.Replace(r, stored);
     rc = table_->Flush();
   } else {
-    DropNumberCache();
+    DropNumberIndex();
+    if (rc == db::kOk) rc = table_->Flush();
   }
   ResetError();
   return StoreResultOf(rc);
@@ -299,10 +303,11 @@ bool AddressTable::Pack() {
   if (!open_) return false;
   const bool follow = CanFollowChanges();
   const bool packed = table_->Pack() == db::kOk;
-  if (packed && follow) {
-    CachePack();
+  if (packed && follow) numbers_.Pack();
+  if (packed && follow && static_cast<long>(numbers_.Size()) == table_->RecCount()) {
+    FollowTag();
   } else {
-    DropNumberCache();
+    DropNumberIndex();
   }
   if (table_->Top() == db::kOk) {
     ReadFields(current_);
@@ -328,9 +333,10 @@ long AddressTable::FindDesignation(const std::string& text) {
 
 void AddressTable::SetAreaCode(const std::string& areaCode) {
   areaCode_ = areaCode.substr(0, kMaxAreaCodeLength);
+  if (numbersKnown_) numbers_.SetAreaCode(areaCode_);
 }
 
-// ---- Number cache ----
+// ---- Number index ----
 
 // The key of the record in the buffer, as the designation tag orders it: the
 // field bytes at their full width.
@@ -341,10 +347,9 @@ std::string AddressTable::DesignationKey() const {
 
 // Digits are ASCII in every code page the tables use, so the stored bytes are
 // filtered as they are, without converting the text.
-AddressTable::NumberEntry AddressTable::EntryOfCurrentRecord() const {
-  NumberEntry entry;
+NumberIndex::Record AddressTable::RecordOfBuffer() const {
+  NumberIndex::Record entry;
   entry.key = DesignationKey();
-  entry.recno = table_->RecNo();
   entry.deleted = table_->Deleted();
   const db::Field* telephone = fields_[kTelephoneField];
   const db::Field* fax = fields_[kFaxField];
@@ -359,113 +364,96 @@ AddressTable::NumberEntry AddressTable::EntryOfCurrentRecord() const {
   return entry;
 }
 
-void AddressTable::BuildNumberCache() {
-  numbers_.clear();
-  numbers_.reserve(static_cast<std::size_t>(table_->RecCount()));
-  table_->SelectTag(tag_);
-  for (int rc = table_->Top(); rc == db::kOk; rc = table_->Skip(1)) {
-    numbers_.push_back(EntryOfCurrentRecord());
-  }
-  ResetError();
-  numbersCached_ = true;
-}
-
-// The cache can follow a change entry by entry when it holds every record in
-// the order of the designation tag. A unique tag over a file with duplicate
-// designations (written by another program) leaves records out, and which of
-// them the tag shows after a change is the tag's business: such a cache is
-// built anew instead.
-bool AddressTable::CanFollowChanges() {
-  return numbersCached_ && tag_ != nullptr && fields_[kDesignationField] != nullptr &&
-         static_cast<long>(numbers_.size()) == table_->RecCount();
-}
-
-namespace {
-
-// The order of the designation tag: key bytes (unsigned), then record number.
-struct EntryBefore {
-  template <typename Entry>
-  bool operator()(const Entry& entry, const std::pair<const std::string&, long>& key) const {
-    const int c = entry.key.compare(key.first);
-    return c < 0 || (c == 0 && entry.recno < key.second);
-  }
-};
-
-}  // namespace
-
-AddressTable::NumberEntries::iterator AddressTable::EntryOf(const std::string& key, long recno) {
-  auto it = std::lower_bound(numbers_.begin(), numbers_.end(),
-                             std::pair<const std::string&, long>(key, recno), EntryBefore());
-  return (it != numbers_.end() && it->recno == recno && it->key == key) ? it : numbers_.end();
-}
-
-// The record in the buffer has been stored as recno, overwriting the one
-// under oldKey or appended (no oldKey): its entry goes to its place in
-// designation order.
-void AddressTable::CacheStoredRecord(const std::string* oldKey, long recno) {
-  if (oldKey != nullptr) {
-    auto old = EntryOf(*oldKey, recno);
-    if (old == numbers_.end()) {
-      DropNumberCache();
+// Reads every record in record order (the table reads ahead), then takes
+// from the tag which records it shows. The table stands where it stood.
+void AddressTable::BuildNumberIndex() {
+  numbers_.Clear();
+  numbers_.SetAreaCode(areaCode_);
+  const db::Table::Bookmark place = table_->GetBookmark();
+  const long count = table_->RecCount();
+  numbers_.Reserve(static_cast<std::size_t>(count));
+  for (long r = 1; r <= count; ++r) {
+    if (table_->Go(r) != db::kOk) {
+      DropNumberIndex();
+      table_->GoBookmark(place);
+      ResetError();
       return;
     }
-    numbers_.erase(old);
+    numbers_.Append(RecordOfBuffer());
   }
-  NumberEntry entry = EntryOfCurrentRecord();
-  entry.recno = recno;
-  auto place =
-      std::lower_bound(numbers_.begin(), numbers_.end(),
-                       std::pair<const std::string&, long>(entry.key, recno), EntryBefore());
-  numbers_.insert(place, std::move(entry));
+  FollowTag();
+  table_->GoBookmark(place);
+  ResetError();
+  numbersKnown_ = true;
 }
 
-// After a successful Go(recno) the buffer holds the record and with it its key.
-void AddressTable::CacheDeleteMark(long recno, bool deleted) {
-  if (!numbersCached_) return;
-  if (auto it = EntryOf(DesignationKey(), recno); it != numbers_.end()) {
-    it->deleted = deleted;
-  } else {
-    DropNumberCache();
+// A unique tag over a file with repeated designations (written by another
+// program) leaves records out; the search sees only the tag's records.
+void AddressTable::FollowTag() {
+  if (tag_ == nullptr) return;
+  const xbase::KeyIndex& keys = tag_->Keys();
+  if (keys.Size() == numbers_.Size()) return;
+  std::vector<bool> shown(numbers_.Size() + 1, false);
+  for (auto it = keys.Begin(); it != keys.End(); ++it) {
+    if (it.Recno() <= numbers_.Size()) shown[it.Recno()] = true;
   }
+  for (std::uint32_t r = 1; r <= numbers_.Size(); ++r) numbers_.SetInTag(r, shown[r]);
 }
 
-// Pack keeps the records without the mark in their order in the file: each
-// keeps its place in designation order and its number moves down by the
-// marked records in front of it.
-void AddressTable::CachePack() {
-  std::vector<long> removed;
-  for (const NumberEntry& entry : numbers_) {
-    if (entry.deleted) removed.push_back(entry.recno);
-  }
-  std::sort(removed.begin(), removed.end());
-  std::erase_if(numbers_, [](const NumberEntry& entry) { return entry.deleted; });
-  for (NumberEntry& entry : numbers_) {
-    const auto before = std::lower_bound(removed.begin(), removed.end(), entry.recno);
-    entry.recno -= static_cast<long>(before - removed.begin());
-  }
+bool AddressTable::CanFollowChanges() const {
+  return numbersKnown_ && tag_ != nullptr && fields_[kDesignationField] != nullptr &&
+         static_cast<long>(numbers_.Size()) == table_->RecCount();
 }
 
-bool AddressTable::Matches(bool present, const std::string& digits,
-                           const std::string& number) const {
-  return present && (CompareNumbers(digits, number, kCompareWithAreaCode, areaCode_) ||
-                     CompareNumbers(digits, number, kCompareFinalPart));
+std::uint32_t AddressTable::LookUpNumber(const std::string& number, int which) {
+  // An empty number would equal every stored number without digits.
+  if (!open_ || number.empty()) return 0;
+  if (!numbersKnown_) BuildNumberIndex();
+  if (!numbersKnown_) return 0;
+  return numbers_.Find(number, which);
 }
 
 long AddressTable::FindNumber(const std::string& number, int which) {
-  // An empty number would equal every stored number without digits.
-  if (!open_ || number.empty()) return -1;
-  if (!numbersCached_) BuildNumberCache();
-  const bool telephone = (which & kMatchTelephone) != 0;
-  const bool fax = (which & kMatchFax) != 0;
-  for (const NumberEntry& entry : numbers_) {
-    if (Matches(telephone && entry.hasTelephone, entry.telephone, number) ||
-        Matches(fax && entry.hasFax, entry.fax, number)) {
-      if (table_->Go(entry.recno) == db::kOk) ReadFields(current_);
-      ResetError();
-      return entry.recno;
+  const std::uint32_t found = LookUpNumber(number, which);
+  if (found == 0) return -1;
+  // The search reads the address it finds into the table's own record.
+  if (table_->Go(found) == db::kOk) ReadFields(current_);
+  ResetError();
+  return found;
+}
+
+std::vector<long> AddressTable::FindNumbers(const std::vector<std::string>& numbers, int which) {
+  std::vector<long> found(numbers.size(), -1);
+  std::unordered_map<std::string_view, long> seen;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    auto [it, fresh] = seen.try_emplace(numbers[i], -1);
+    if (fresh) {
+      const std::uint32_t r = LookUpNumber(numbers[i], which);
+      it->second = r == 0 ? -1 : static_cast<long>(r);
     }
+    found[i] = it->second;
   }
-  return -1;
+  return found;
+}
+
+std::vector<std::string> AddressTable::DesignationsOfNumbers(
+    const std::vector<std::string>& numbers, int which) {
+  const std::vector<long> found = FindNumbers(numbers, which);
+  std::vector<std::string> designations(numbers.size());
+  std::unordered_map<long, std::string> named;
+  const CodePage page = open_ ? table_->TextCodePage() : CodePage::Cp850;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (found[i] < 0) continue;
+    auto [it, fresh] = named.try_emplace(found[i]);
+    if (fresh) {
+      // The designation as Read gives it: the key without trailing blanks.
+      std::string_view key = numbers_.KeyOf(static_cast<std::uint32_t>(found[i]));
+      while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.remove_suffix(1);
+      it->second = ToUtf8(key, page);
+    }
+    designations[i] = it->second;
+  }
+  return designations;
 }
 
 }  // namespace lumo

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "addressbook/address_record.h"
+#include "addressbook/number_index.h"
 #include "database/context.h"
 #include "database/table.h"
 
@@ -79,6 +80,14 @@ class AddressTable {
   // front of either, or, when the number has more than two digits, one the
   // final part of the other. -1 when none matches or the number is empty.
   long FindNumber(const std::string& number, int which);
+  // What FindNumber gives for each number, for many numbers at once (the
+  // rows of the charge list, its export and printout): each distinct number
+  // is looked up once, and the table does not move.
+  std::vector<long> FindNumbers(const std::vector<std::string>& numbers, int which);
+  // The designation of the address FindNumber finds for each number, empty
+  // when none; the same single look-up per distinct number.
+  std::vector<std::string> DesignationsOfNumbers(const std::vector<std::string>& numbers,
+                                                 int which);
   // The area code used by FindNumber, cut to 27 characters.
   void SetAreaCode(const std::string& areaCode);
   const std::string& AreaCode() const { return areaCode_; }
@@ -92,34 +101,21 @@ class AddressTable {
   bool SetDeleteMark(long recno, bool deleted);
   void ReadFields(AddressRecord& record) const;
   void WriteFields(const AddressRecord& record);
-  // The telephone and fax numbers of every record, reduced to digits, in
-  // designation order: FindNumber runs for every incoming call and for every
-  // row of the charge list, and must not read and filter the whole table each
-  // time. Built when the table opens (or on the first search after a failed
-  // change) and kept up to date entry by entry by every change of the table.
-  struct NumberEntry {
-    std::string key;  // the designation bytes as the index orders them
-    long recno = 0;
-    bool deleted = false;
-    bool hasTelephone = false;
-    bool hasFax = false;
-    std::string telephone;
-    std::string fax;
-  };
-  using NumberEntries = std::vector<NumberEntry>;
-  void BuildNumberCache();
-  NumberEntry EntryOfCurrentRecord() const;
+  // The telephone and fax numbers of every record, reduced to digits, with
+  // their hash indexes: FindNumber runs for every incoming call and for every
+  // row of the charge list, and must not read and filter the whole table
+  // each time. Built when the table opens (or on the first search after a
+  // failed change) and kept up to date by every change of the table.
+  void BuildNumberIndex();
+  NumberIndex::Record RecordOfBuffer() const;
   std::string DesignationKey() const;
-  bool CanFollowChanges();
-  NumberEntries::iterator EntryOf(const std::string& key, long recno);
-  void CacheStoredRecord(const std::string* oldKey, long recno);
-  void CacheDeleteMark(long recno, bool deleted);
-  void CachePack();
-  bool Matches(bool present, const std::string& digits, const std::string& number) const;
-  void DropNumberCache() {
-    numbersCached_ = false;
-    numbers_.clear();
+  bool CanFollowChanges() const;
+  void FollowTag();
+  void DropNumberIndex() {
+    numbersKnown_ = false;
+    numbers_.Clear();
   }
+  std::uint32_t LookUpNumber(const std::string& number, int which);
 
   void ResetError() { context_.SetErrorCode(0); }
 
@@ -130,8 +126,8 @@ class AddressTable {
   std::array<db::Field*, AddressRecord::kSlotCount> fields_{};  // by file order
   AddressRecord current_;
   std::string areaCode_;
-  NumberEntries numbers_;
-  bool numbersCached_ = false;
+  NumberIndex numbers_;
+  bool numbersKnown_ = false;
   bool open_ = false;
 };
 

@@ -25,7 +25,7 @@ bool Index::Save(const xbase::DbfFile& table) {
   contents.tag = tag_->Definition();
   contents.order.reserve(tag_->Keys().Size());
   for (auto it = tag_->Keys().Begin(); it != tag_->Keys().End(); ++it) {
-    contents.order.push_back(it->recno);
+    contents.order.push_back(it.Recno());
   }
   if (!xbase::IndexFile::Write(path_, contents)) return false;
   changed_ = false;

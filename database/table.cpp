@@ -141,50 +141,51 @@ std::unique_ptr<Tag> Table::MakeTag(const TagInfo& info) {
 std::optional<std::string> Table::StoredKey(const Tag& tag, std::uint32_t recno) {
   std::vector<std::uint8_t> record(file_->RecordLength());
   if (file_->ReadRecord(recno, record.data()) != DbfFile::Status::kOk) return std::nullopt;
-  return tag.KeyOf(record.data());
+  return std::string(tag.KeyOf(record.data()));
 }
 
-bool Table::BuildTag(Tag& tag) {
-  std::vector<KeyIndex::Entry> entries;
-  entries.reserve(file_->RecordCount());
-  std::vector<std::uint8_t> record(file_->RecordLength());
-  std::uint64_t checksum = 0;
-  for (std::uint32_t r = 1; r <= file_->RecordCount(); ++r) {
-    if (file_->ReadRecord(r, record.data()) != DbfFile::Status::kOk) return false;
-    std::string key = tag.KeyOf(record.data());
-    checksum += KeyIndex::EntryHash(r, key);
-    entries.push_back({std::move(key), r});
+// The key of every record, record r's at (r - 1) x the key width, read in
+// large runs of records; checksum gets the sum of their entry hashes.
+bool Table::ReadAllKeys(const Tag& tag, std::vector<std::uint8_t>& keys, std::uint64_t* checksum) {
+  constexpr std::size_t kRunBytes = 1u << 20;
+  const std::uint32_t count = file_->RecordCount();
+  const std::size_t length = file_->RecordLength();
+  const std::size_t width = tag.Keys().KeyWidth();
+  const auto perRun = static_cast<std::uint32_t>(std::max<std::size_t>(1, kRunBytes / length));
+  keys.resize(static_cast<std::size_t>(count) * width);
+  std::vector<std::uint8_t> run;
+  *checksum = 0;
+  for (std::uint32_t first = 1; first <= count; first += perRun) {
+    const std::uint32_t n = std::min(perRun, count - first + 1);
+    run.resize(static_cast<std::size_t>(n) * length);
+    if (file_->ReadRecords(first, n, run.data()) != DbfFile::Status::kOk) return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::string_view key = tag.KeyOf(run.data() + static_cast<std::size_t>(i) * length);
+      const std::uint32_t r = first + i;
+      std::copy(key.begin(), key.end(),
+                keys.begin() + static_cast<std::ptrdiff_t>((r - 1) * width));
+      *checksum += KeyIndex::EntryHash(r, key);
+    }
   }
-  const std::size_t all = entries.size();
-  tag.Keys().Build(std::move(entries));
+  return true;
+}
+
+void Table::BuildTag(Tag& tag, const std::vector<std::uint8_t>& keys, std::uint64_t checksum) {
+  const std::uint32_t all = file_->RecordCount();
+  tag.Keys().Build(keys.data(), all);
   if (tag.Keys().Size() != all) {
     Trace("Unique tag %s of %s: %zu records with a repeated key left out.\n", tag.Name().c_str(),
           path_.c_str(), all - tag.Keys().Size());
   }
   tag.SetChecksum(checksum);
-  return true;
 }
 
-// Takes the stored order when the table's keys still give exactly that order.
-bool Table::AdoptStoredOrder(Tag& tag, const std::vector<std::uint32_t>& order) {
-  const std::uint32_t count = file_->RecordCount();
-  if (order.size() > count || (!tag.Definition().unique && order.size() != count)) return false;
-  std::vector<std::string> keys(static_cast<std::size_t>(count) + 1);
-  std::vector<std::uint8_t> record(file_->RecordLength());
+bool Table::BuildTag(Tag& tag) {
+  std::vector<std::uint8_t> keys;
   std::uint64_t checksum = 0;
-  for (std::uint32_t r = 1; r <= count; ++r) {
-    if (file_->ReadRecord(r, record.data()) != DbfFile::Status::kOk) return false;
-    keys[r] = tag.KeyOf(record.data());
-    checksum += KeyIndex::EntryHash(r, keys[r]);
-  }
-  std::vector<KeyIndex::Entry> entries;
-  entries.reserve(order.size());
-  for (std::uint32_t r : order) {
-    if (r == 0 || r > count) return false;
-    entries.push_back({keys[r], r});
-  }
-  tag.SetChecksum(checksum);
-  return tag.Keys().Adopt(std::move(entries));
+  if (!ReadAllKeys(tag, keys, &checksum)) return false;
+  BuildTag(tag, keys, checksum);
+  return true;
 }
 
 bool Table::IndexStorable(const std::string& indexPath) const {
@@ -236,18 +237,27 @@ Index* Table::OpenIndex() {
     Fail(kErrorOpen);  // the stored tag does not fit this table: as if there were none
     return nullptr;
   }
-  const bool current =
-      contents.tableSize == file_->FileSize() && contents.recordCount == file_->RecordCount() &&
-      AdoptStoredOrder(*tag, contents.order) && tag->Checksum() == contents.keyChecksum;
-  bool changed = false;
-  if (!current) {
-    Trace("Index of %s does not match the table: built anew.\n", path_.c_str());
-    if (!BuildTag(*tag)) {
-      Fail(kErrorRead);
-      return nullptr;
-    }
-    changed = true;
+  std::vector<std::uint8_t> keys;
+  std::uint64_t checksum = 0;
+  if (!ReadAllKeys(*tag, keys, &checksum)) {
+    Fail(kErrorRead);
+    return nullptr;
   }
+  // The stored order is taken when the table's keys still give exactly that
+  // order: same size and count, same keys by their checksum.
+  const std::uint32_t count = file_->RecordCount();
+  const bool fits = contents.order.size() <= count &&
+                    (tag->Definition().unique || contents.order.size() == count);
+  const bool current = contents.tableSize == file_->FileSize() && contents.recordCount == count &&
+                       checksum == contents.keyChecksum && fits &&
+                       tag->Keys().Adopt(keys.data(), count, contents.order);
+  if (current) {
+    tag->SetChecksum(checksum);
+  } else {
+    Trace("Index of %s does not match the table: built anew.\n", path_.c_str());
+    BuildTag(*tag, keys, checksum);
+  }
+  const bool changed = !current;
   selected_ = nullptr;
   tagPositionValid_ = false;
   index_ = std::make_unique<Index>(path, !file_->ReadOnly(), std::move(tag));
@@ -288,7 +298,7 @@ int Table::LoadTagEntry(KeyIndex::Iterator it) {
     MoveToEof();
     return kEof;
   }
-  if (int rc = Load(it->recno); rc != kOk) return rc;
+  if (int rc = Load(it.Recno()); rc != kOk) return rc;
   tagPosition_ = it;
   tagPositionValid_ = true;
   return kOk;
@@ -325,7 +335,7 @@ KeyIndex::Iterator Table::TagPosition(bool* exact) {
     return selected_->Keys().End();
   }
   KeyIndex::Iterator it = selected_->Keys().LowerBound(*key, recno_);
-  *exact = it != selected_->Keys().End() && it->recno == recno_;
+  *exact = it != selected_->Keys().End() && it.Recno() == recno_;
   return it;
 }
 
@@ -397,7 +407,7 @@ int Table::Seek(std::string_view text) {
   const std::string wanted(text);
   KeyIndex::Iterator it = selected_->Keys().LowerBound(wanted, 0);
   if (int rc = LoadTagEntry(it); rc != kOk) return rc;
-  return it->key.starts_with(wanted) ? kOk : kAfter;
+  return it.Key().starts_with(wanted) ? kOk : kAfter;
 }
 
 // ---- Changes ----
@@ -445,7 +455,7 @@ int Table::Append() {
   if (!file_) return Fail(kErrorClosed);
   if (file_->ReadOnly()) return Fail(kErrorReadOnly);
   Tag* tag = index_ ? &index_->OnlyTag() : nullptr;
-  std::string key;
+  std::string_view key;  // in the buffer, which the append leaves as it is
   if (tag) {
     key = tag->KeyOf(buffer_.data());
     if (tag->Definition().unique && tag->Keys().HasKey(key)) return kUnique;
@@ -455,7 +465,7 @@ int Table::Append() {
   tagPositionValid_ = false;
   if (tag) {
     tag->AddToChecksum(recno_, key);
-    tag->Keys().Insert(std::move(key), recno_);
+    tag->Keys().Insert(key, recno_);
     index_->MarkChanged();
   }
   return kOk;
@@ -468,7 +478,7 @@ int Table::WriteLow(long recno) {
   const auto r = static_cast<std::uint32_t>(recno);
   Tag* tag = index_ ? &index_->OnlyTag() : nullptr;
   std::string oldKey;
-  std::string newKey;
+  std::string_view newKey;
   if (tag) {
     std::optional<std::string> stored = StoredKey(*tag, r);
     if (!stored) return Fail(kErrorRead);
@@ -484,7 +494,7 @@ int Table::WriteLow(long recno) {
     tag->Keys().Erase(oldKey, r);
     tag->RemoveFromChecksum(r, oldKey);
     tag->AddToChecksum(r, newKey);
-    tag->Keys().Insert(std::move(newKey), r);
+    tag->Keys().Insert(newKey, r);
     index_->MarkChanged();
   }
   return kOk;

@@ -125,8 +125,9 @@ class Table {
   xbase::KeyIndex::Iterator TagPosition(bool* exact);
   std::optional<std::string> StoredKey(const Tag& tag, std::uint32_t recno);
   std::unique_ptr<Tag> MakeTag(const TagInfo& info);
+  bool ReadAllKeys(const Tag& tag, std::vector<std::uint8_t>& keys, std::uint64_t* checksum);
+  void BuildTag(Tag& tag, const std::vector<std::uint8_t>& keys, std::uint64_t checksum);
   bool BuildTag(Tag& tag);
-  bool AdoptStoredOrder(Tag& tag, const std::vector<std::uint32_t>& order);
   bool IndexStorable(const std::string& indexPath) const;
 
   Context& context_;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/xbase/dbf_field.h"
 #include "platform/xbase/key_index.h"
@@ -25,13 +26,14 @@ class Tag {
   const xbase::TagDefinition& Definition() const { return definition_; }
   xbase::KeyIndex& Keys() { return keys_; }
   const xbase::KeyIndex& Keys() const { return keys_; }
-  std::string KeyOf(const std::uint8_t* record) const;
+  // The key bytes of a record (the key field at its full width), inside record.
+  std::string_view KeyOf(const std::uint8_t* record) const;
 
   std::uint64_t Checksum() const { return checksum_; }
   void SetChecksum(std::uint64_t value) { checksum_ = value; }
   // Keeps the checksum up to date when a record's key changes.
-  void AddToChecksum(std::uint32_t recno, const std::string& key);
-  void RemoveFromChecksum(std::uint32_t recno, const std::string& key);
+  void AddToChecksum(std::uint32_t recno, std::string_view key);
+  void RemoveFromChecksum(std::uint32_t recno, std::string_view key);
 
  private:
   xbase::TagDefinition definition_;

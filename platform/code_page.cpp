@@ -2,8 +2,11 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
+#include <unordered_map>
 
 namespace lumo {
 
@@ -51,20 +54,94 @@ std::string Convert(std::string_view input, const char* from, const char* to) {
   return out;
 }
 
+// What iconv makes of each byte of a code page, and of each character it
+// makes, asked once: both code pages take one byte per character and keep no
+// state, so a text converts character by character exactly as it does whole,
+// without opening a converter per text (the tables read thousands of fields).
+class PageTable {
+ public:
+  explicit PageTable(CodePage page) {
+    const char* name = IconvName(page);
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      utf8_[b] = Convert(std::string_view(&byte, 1), name, "UTF-8");
+      // A byte the code page lacks reads as '?'; '?' itself writes as '?'.
+      if (utf8_[b] == "?" && b != '?') continue;
+      const std::string back = Convert(utf8_[b], "UTF-8", name);
+      if (back.size() == 1) bytes_.emplace(Pack(utf8_[b]), back[0]);
+    }
+  }
+  const std::string& Utf8Of(unsigned char byte) const { return utf8_[byte]; }
+  // The byte of one UTF-8 character (its encoding packed by Pack), when the
+  // code page has it.
+  bool ByteOf(std::uint32_t packed, char* byte) const {
+    auto it = bytes_.find(packed);
+    if (it == bytes_.end()) return false;
+    *byte = it->second;
+    return true;
+  }
+  static std::uint32_t Pack(std::string_view character) {
+    std::uint32_t packed = 0;
+    for (unsigned char c : character) packed = (packed << 8) | c;
+    return packed;
+  }
+
+ private:
+  std::array<std::string, 256> utf8_;
+  std::unordered_map<std::uint32_t, char> bytes_;
+};
+
+const PageTable& TableOf(CodePage page) {
+  static const PageTable cp850(CodePage::Cp850);
+  static const PageTable cp1252(CodePage::Cp1252);
+  return page == CodePage::Cp850 ? cp850 : cp1252;
+}
+
+// The length of the UTF-8 character a lead byte begins; 0 for a byte that
+// begins none.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC0 && lead < 0xE0) return 2;
+  if (lead >= 0xE0 && lead < 0xF0) return 3;
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  return 0;
+}
+
+bool IsAscii(std::string_view text) {
+  bool ascii = true;
+  for (unsigned char c : text) ascii &= c < 0x80;
+  return ascii;
+}
+
 }  // namespace
 
 std::string ToUtf8(std::string_view bytes, CodePage from) {
-  bool ascii = true;
-  for (unsigned char c : bytes) ascii &= c < 0x80;
-  if (ascii) return std::string(bytes);
-  return Convert(bytes, IconvName(from), "UTF-8");
+  if (IsAscii(bytes)) return std::string(bytes);
+  const PageTable& table = TableOf(from);
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) out += table.Utf8Of(c);
+  return out;
 }
 
 std::string FromUtf8(std::string_view utf8, CodePage to) {
-  bool ascii = true;
-  for (unsigned char c : utf8) ascii &= c < 0x80;
-  if (ascii) return std::string(utf8);
-  return Convert(utf8, "UTF-8", IconvName(to));
+  if (IsAscii(utf8)) return std::string(utf8);
+  // Character by character while each is one the code page has; any other
+  // text (an invalid sequence, a character it lacks) goes to iconv whole.
+  const PageTable& table = TableOf(to);
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t length = SequenceLength(static_cast<unsigned char>(utf8[at]));
+    char byte = 0;
+    if (length == 0 || at + length > utf8.size() ||
+        !table.ByteOf(PageTable::Pack(utf8.substr(at, length)), &byte)) {
+      return Convert(utf8, "UTF-8", IconvName(to));
+    }
+    out.push_back(byte);
+    at += length;
+  }
+  return out;
 }
 
 std::string TruncateToBytes(std::string_view utf8, std::size_t maxBytes) {

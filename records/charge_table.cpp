@@ -115,7 +115,9 @@ void ChargeTable::ReadCurrent(ChargeRecord& record) const {
 
 // Fields the file does not have are not written.
 bool ChargeTable::WriteCurrent(const ChargeRecord& record) {
-  date_->AssignBytes(FormatChargeDate(record.startTime));
+  char date[kChargeDateLength];
+  WriteChargeDate(record.startTime, date);
+  date_->AssignBytes(std::string_view(date, sizeof date));
   if (number_) number_->AssignBytes(FromUtf8(record.number, table_->TextCodePage()));
   bool fits = true;
   if (slot_) fits &= slot_->AssignLong(record.extension);

@@ -13,7 +13,8 @@ namespace lumo {
 //   find the earliest time among positions p..n-1 (the first one met when
 //   times are equal) and swap it into position p.
 // The procedure does not keep the table order of equal times (records 1 and
-// 2 equal and 3 earlier give 3, 2, 1). The cost is O(n log n).
+// 2 equal and 3 earlier give 3, 2, 1). The cost is one sort of n integers
+// and a few passes over the records.
 // progress(percent) is called with p x 100 / n whenever that value changes.
 std::vector<long> ChronologicalPermutation(std::span<const std::time_t> times,
                                            const std::function<void(int)>& progress = {});

@@ -17,16 +17,12 @@ namespace {
 
 constexpr std::size_t kMaxHeaderBytes = 0x10000;  // the header length is a u16
 constexpr std::size_t kCopyChunk = 1u << 20;
+constexpr std::size_t kHeaderMapBytes = 8;  // version, date and count
 
-struct LocalDate {
-  int year, month, day;
-};
-
-LocalDate Today() {
-  std::time_t now = std::time(nullptr);
+std::tm LocalNow(std::time_t now) {
   std::tm tm{};
   localtime_r(&now, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  return tm;
 }
 
 bool TakeLock(int fd, DbfFile::LockMode mode) {
@@ -57,9 +53,12 @@ DbfFile::DbfFile(std::string path, int fd, LockMode lockMode, bool readOnly, Dbf
       header_(std::move(header)),
       count_(count),
       fileSize_(fileSize),
-      scratch_(header_.recordLength + 1) {}
+      scratch_(header_.recordLength + 1) {
+  if (!readOnly_) headerMap_.Map(fd_, kHeaderMapBytes);
+}
 
 DbfFile::~DbfFile() {
+  headerMap_.Unmap();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -110,12 +109,9 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, LockMode mode, S
   const std::uint64_t complete = (size - header->headerLength) / header->recordLength;
   const auto count =
       static_cast<std::uint32_t>(std::min<std::uint64_t>(header->recordCount, complete));
-  std::unique_ptr<DbfFile> file(
+  SetStatus(status, Status::kOk);
+  return std::unique_ptr<DbfFile>(
       new DbfFile(path, fd, mode, readOnly, std::move(*header), count, size));
-  Status loaded = file->LoadImage();
-  SetStatus(status, loaded);
-  if (loaded != Status::kOk) return nullptr;
-  return file;
 }
 
 std::unique_ptr<DbfFile> DbfFile::Create(const std::string& path, const DbfHeader& header,
@@ -131,10 +127,10 @@ std::unique_ptr<DbfFile> DbfFile::Create(const std::string& path, const DbfHeade
     return nullptr;
   }
   DbfHeader fresh = header;
-  LocalDate today = Today();
-  fresh.updateYear = today.year;
-  fresh.updateMonth = today.month;
-  fresh.updateDay = today.day;
+  const std::tm today = LocalNow(std::time(nullptr));
+  fresh.updateYear = today.tm_year + 1900;
+  fresh.updateMonth = today.tm_mon + 1;
+  fresh.updateDay = today.tm_mday;
   fresh.recordCount = 0;
   std::vector<std::uint8_t> bytes = fresh.Encode();
   bytes.push_back(DbfHeader::kEndMark);
@@ -147,32 +143,60 @@ std::unique_ptr<DbfFile> DbfFile::Create(const std::string& path, const DbfHeade
   SetStatus(status, Status::kOk);
   std::unique_ptr<DbfFile> file(
       new DbfFile(path, fd, mode, false, std::move(fresh), 0, bytes.size()));
-  file->imaged_ = true;
   file->dateStamped_ = true;
   return file;
-}
-
-DbfFile::Status DbfFile::LoadImage() {
-  const std::uint64_t bytes = static_cast<std::uint64_t>(count_) * header_.recordLength;
-  imaged_ = bytes <= kImageLimit;
-  if (!imaged_) return Status::kOk;
-  image_.resize(bytes);
-  if (!ReadAt(fd_, image_.data(), image_.size(), header_.headerLength)) return Status::kIoError;
-  return Status::kOk;
 }
 
 std::uint64_t DbfFile::RecordOffset(std::uint32_t recno) const {
   return header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
 }
 
+const std::uint8_t* DbfFile::InWindow(std::uint32_t recno) const {
+  if (recno < windowFirst_ || recno - windowFirst_ >= windowCount_) return nullptr;
+  return window_.data() + static_cast<std::size_t>(recno - windowFirst_) * RecordLength();
+}
+
+void DbfFile::DropWindow() const {
+  windowFirst_ = windowCount_ = lastRead_ = readAhead_ = 0;
+}
+
 DbfFile::Status DbfFile::ReadRecord(std::uint32_t recno, std::uint8_t* out) const {
   if (recno == 0 || recno > count_) return Status::kBadRecord;
-  if (imaged_) {
-    const std::uint8_t* src = image_.data() + static_cast<std::size_t>(recno - 1) * RecordLength();
-    std::copy(src, src + RecordLength(), out);
-    return Status::kOk;
+  const std::size_t length = RecordLength();
+  const std::uint8_t* held = InWindow(recno);
+  if (held == nullptr) {
+    const std::uint32_t most =
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadWindowBytes / length));
+    std::uint32_t ahead = recno == lastRead_ + 1 ? std::min(most, std::max(1u, readAhead_ * 2)) : 1;
+    ahead = std::min(ahead, count_ - recno + 1);
+    window_.resize(static_cast<std::size_t>(ahead) * length);
+    if (!ReadAt(fd_, window_.data(), window_.size(), RecordOffset(recno))) {
+      DropWindow();
+      return Status::kIoError;
+    }
+    windowFirst_ = recno;
+    windowCount_ = ahead;
+    readAhead_ = ahead;
+    held = window_.data();
   }
-  return ReadAt(fd_, out, RecordLength(), RecordOffset(recno)) ? Status::kOk : Status::kIoError;
+  std::copy(held, held + length, out);
+  lastRead_ = recno;
+  return Status::kOk;
+}
+
+DbfFile::Status DbfFile::ReadRecords(std::uint32_t first, std::uint32_t count,
+                                     std::uint8_t* out) const {
+  if (first == 0 || first > count_ || count > count_ - first + 1) return Status::kBadRecord;
+  const std::size_t bytes = static_cast<std::size_t>(count) * RecordLength();
+  return ReadAt(fd_, out, bytes, RecordOffset(first)) ? Status::kOk : Status::kIoError;
+}
+
+// A change of a record that the window holds is made there too.
+void DbfFile::PatchWindow(std::uint32_t recno, std::size_t at, const std::uint8_t* data,
+                          std::size_t size) {
+  if (const std::uint8_t* held = InWindow(recno)) {
+    std::copy(data, data + size, const_cast<std::uint8_t*>(held) + at);
+  }
 }
 
 DbfFile::Status DbfFile::CheckWritable(std::uint32_t recno) const {
@@ -184,11 +208,11 @@ DbfFile::Status DbfFile::CheckWritable(std::uint32_t recno) const {
 
 DbfFile::Status DbfFile::WriteRecord(std::uint32_t recno, const std::uint8_t* data) {
   if (Status s = CheckWritable(recno); s != Status::kOk) return s;
-  if (!WriteAt(fd_, data, RecordLength(), RecordOffset(recno))) return Status::kIoError;
-  if (imaged_) {
-    std::copy(data, data + RecordLength(),
-              image_.data() + static_cast<std::size_t>(recno - 1) * RecordLength());
+  if (!WriteAt(fd_, data, RecordLength(), RecordOffset(recno))) {
+    DropWindow();  // the file may hold part of it
+    return Status::kIoError;
   }
+  PatchWindow(recno, 0, data, RecordLength());
   return StampDate();
 }
 
@@ -196,7 +220,7 @@ DbfFile::Status DbfFile::WriteDeletionFlag(std::uint32_t recno, bool deleted) {
   if (Status s = CheckWritable(recno); s != Status::kOk) return s;
   const std::uint8_t flag = deleted ? '*' : ' ';
   if (!WriteAt(fd_, &flag, 1, RecordOffset(recno))) return Status::kIoError;
-  if (imaged_) image_[static_cast<std::size_t>(recno - 1) * RecordLength()] = flag;
+  PatchWindow(recno, 0, &flag, 1);
   return StampDate();
 }
 
@@ -213,25 +237,34 @@ DbfFile::Status DbfFile::AppendRecord(const std::uint8_t* data) {
   if (Status s = WriteDateAndCount(count_ + 1); s != Status::kOk) return s;
   ++count_;
   fileSize_ = std::max(fileSize_, offset + scratch_.size());
-  if (imaged_) {
-    if (image_.size() + RecordLength() > kImageLimit) {
-      imaged_ = false;
-      std::vector<std::uint8_t>().swap(image_);
-    } else {
-      image_.insert(image_.end(), data, data + RecordLength());
-    }
-  }
   return Status::kOk;
+}
+
+// The date changes at local midnight (or when the clock is set): it is taken
+// again when the day is over by the clock, and at least once a minute.
+const DbfFile::LocalDate& DbfFile::Today() {
+  const std::time_t now = std::time(nullptr);
+  if (now >= todayUntil_ || now + 60 < todayUntil_) {
+    const std::tm tm = LocalNow(now);
+    today_ = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+    const long leftToday = 86400L - (tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec);
+    todayUntil_ = now + std::clamp(leftToday, 1L, 60L);
+  }
+  return today_;
 }
 
 DbfFile::Status DbfFile::WriteDateAndCount(std::uint32_t count) {
   if (header_.indexMarked) {
     if (Status s = ClearIndexMarks(); s != Status::kOk) return s;
   }
-  LocalDate today = Today();
+  const LocalDate& today = Today();
   std::uint8_t bytes[7];
   DbfHeader::EncodeDateAndCount(bytes, today.year, today.month, today.day, count);
-  if (!WriteAt(fd_, bytes, sizeof bytes, 1)) return Status::kIoError;
+  if (headerMap_.Mapped()) {
+    if (!headerMap_.Store(1, bytes, sizeof bytes)) return Status::kIoError;
+  } else if (!WriteAt(fd_, bytes, sizeof bytes, 1)) {
+    return Status::kIoError;
+  }
   header_.recordCount = count;
   dateStamped_ = true;
   return Status::kOk;
@@ -279,12 +312,7 @@ DbfFile::Status DbfFile::Pack() {
   for (std::uint32_t first = 1; first <= count_; first += perChunk) {
     const std::uint32_t n = std::min<std::uint32_t>(perChunk, count_ - first + 1);
     chunk.resize(static_cast<std::size_t>(n) * length);
-    if (imaged_) {
-      const std::uint8_t* src = image_.data() + static_cast<std::size_t>(first - 1) * length;
-      std::copy(src, src + chunk.size(), chunk.begin());
-    } else if (!ReadAt(fd_, chunk.data(), chunk.size(), RecordOffset(first))) {
-      return fail(Status::kIoError);
-    }
+    if (ReadRecords(first, n, chunk.data()) != Status::kOk) return fail(Status::kIoError);
     kept.clear();
     for (std::uint32_t i = 0; i < n; ++i) {
       const std::uint8_t* rec = chunk.data() + static_cast<std::size_t>(i) * length;
@@ -299,7 +327,7 @@ DbfFile::Status DbfFile::Pack() {
   // descriptors); only the date and the record count change.
   std::vector<std::uint8_t> head(header_.headerLength);
   if (!ReadAt(fd_, head.data(), head.size(), 0)) return fail(Status::kIoError);
-  LocalDate today = Today();
+  const LocalDate& today = Today();
   DbfHeader::EncodeDateAndCount(head.data() + 1, today.year, today.month, today.day, keptCount);
   header_.ClearIndexMarks(head);
   const std::uint8_t endMark = DbfHeader::kEndMark;
@@ -310,14 +338,17 @@ DbfFile::Status DbfFile::Pack() {
   // Only root may hand the file back to its owner; the packed table is usable either way.
   [[maybe_unused]] int owned = ::fchown(temp, st.st_uid, st.st_gid);
   if (!CommitSibling(temp, tempPath, path_)) return fail(Status::kIoError);
+  headerMap_.Unmap();
   ::close(fd_);
   fd_ = temp;
+  headerMap_.Map(fd_, kHeaderMapBytes);
   header_.recordCount = keptCount;
   header_.indexMarked = false;
   count_ = keptCount;
   fileSize_ = out + 1;
   dateStamped_ = true;
-  return LoadImage();
+  DropWindow();
+  return Status::kOk;
 }
 
 DbfFile::Status DbfFile::Close() {
@@ -325,6 +356,7 @@ DbfFile::Status DbfFile::Close() {
   // A table that did not reach the disk stays open, so that the caller can
   // try again; the data is in the file either way.
   if (!readOnly_ && ::fsync(fd_) != 0) return Status::kIoError;
+  headerMap_.Unmap();
   ::close(fd_);
   fd_ = -1;
   return Status::kOk;

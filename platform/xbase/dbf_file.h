@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/xbase/dbf_header.h"
+#include "platform/xbase/mapped_header.h"
 
 namespace lumo::xbase {
 
@@ -15,11 +17,16 @@ namespace lumo::xbase {
 // returns (the record, then the header's date and count), so a crash of the
 // program loses nothing that a call reported as stored, and a crash in the
 // middle of a write leaves a table that opens with the records whose count
-// reached the header. The file is synced to the disk on Pack and Close.
+// reached the header. The file is synced to the disk on Pack and Close; what a
+// power cut loses in between is up to the system's own write-back.
 //
-// Tables up to kImageLimit bytes are also kept in memory while open, so that
-// reading every record (the address search on each incoming call) costs no
-// system call per record; larger tables are read from the file.
+// An append costs one write, of the record with the end mark behind it; the
+// header's date and count follow it through a shared mapping of the header
+// (written with a second write where the file cannot be mapped). Reads go
+// through a window of whole
+// records: a record read right after its predecessor reads ahead (twice as
+// far each time, up to kReadWindowBytes), any other read reads the one
+// record, and the window keeps it for the next read of the same record.
 class DbfFile {
  public:
   enum class Status {
@@ -36,7 +43,7 @@ class DbfFile {
   };
   enum class LockMode { kShared, kExclusive };
 
-  static constexpr std::uint64_t kImageLimit = 64u << 20;
+  static constexpr std::size_t kReadWindowBytes = 64u << 10;
 
   // Opens an existing table. A file whose permission bits allow no writing, or
   // that the process may not write, is opened read-only. The record count is
@@ -60,6 +67,9 @@ class DbfFile {
 
   // out receives RecordLength() bytes; byte 0 is the deletion flag (' ' or '*').
   Status ReadRecord(std::uint32_t recno, std::uint8_t* out) const;
+  // Reads records first..first + count - 1 with one read, past the window
+  // (out receives count x RecordLength() bytes).
+  Status ReadRecords(std::uint32_t first, std::uint32_t count, std::uint8_t* out) const;
   Status WriteRecord(std::uint32_t recno, const std::uint8_t* data);
   Status AppendRecord(const std::uint8_t* data);
   Status WriteDeletionFlag(std::uint32_t recno, bool deleted);
@@ -73,8 +83,14 @@ class DbfFile {
  private:
   DbfFile(std::string path, int fd, LockMode lockMode, bool readOnly, DbfHeader header,
           std::uint32_t count, std::uint64_t fileSize);
+  struct LocalDate {
+    int year = 0, month = 1, day = 1;
+  };
   std::uint64_t RecordOffset(std::uint32_t recno) const;
-  Status LoadImage();
+  const std::uint8_t* InWindow(std::uint32_t recno) const;
+  void PatchWindow(std::uint32_t recno, std::size_t at, const std::uint8_t* data, std::size_t size);
+  void DropWindow() const;
+  const LocalDate& Today();
   Status WriteDateAndCount(std::uint32_t count);
   Status StampDate();
   Status ClearIndexMarks();
@@ -88,9 +104,17 @@ class DbfFile {
   std::uint32_t count_ = 0;
   std::uint64_t fileSize_ = 0;
   bool dateStamped_ = false;
-  bool imaged_ = false;
-  std::vector<std::uint8_t> image_;    // count_ records when imaged_
   std::vector<std::uint8_t> scratch_;  // a record and the end mark
+  // The read window: windowCount_ records from windowFirst_ on.
+  mutable std::vector<std::uint8_t> window_;
+  mutable std::uint32_t windowFirst_ = 0;
+  mutable std::uint32_t windowCount_ = 0;
+  mutable std::uint32_t lastRead_ = 0;
+  mutable std::uint32_t readAhead_ = 0;  // records read on the last miss
+  // The local date stamped into the header, taken again after at most a minute.
+  LocalDate today_;
+  std::time_t todayUntil_ = 0;
+  MappedHeader headerMap_;  // bytes 1..7 (date and count), while writable
 };
 
 }  // namespace lumo::xbase

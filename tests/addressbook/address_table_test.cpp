@@ -12,6 +12,7 @@
 
 #include "addressbook/password_scrambler.h"
 #include "database/table.h"
+#include "dialing/number_filter.h"
 #include "platform/xbase/index_file.h"
 #include "tests/database/table_files.h"
 
@@ -242,25 +243,106 @@ TEST_F(AddressTableTest, FindNumberSeesEveryChangeOfTheTable) {
   EXPECT_EQ(table_.FindNumber("444", both), 1);
 }
 
-// The cached numbers follow each change; a table opened anew reads them all
-// from the file. Both must find the same record for every number.
+// The number index follows each change; a table opened anew builds it from
+// the file; and the search must give what comparing every address in
+// designation order gives (the walk with First and Next, each number
+// filtered and compared as the dialing helpers do).
 class AddressTableChangesTest : public AddressTableTest {
  protected:
+  static constexpr int kBoth = AddressTable::kMatchTelephone | AddressTable::kMatchFax;
+  // Numbers around the stored ones: equal, with and without the area code,
+  // final parts either way, one of the longest filtered length.
+  std::vector<std::string> searched_ = {"111",
+                                        "030111",
+                                        "0304111",
+                                        "222",
+                                        "22",
+                                        "0222",
+                                        "4111",
+                                        "9",
+                                        "0305",
+                                        "49301",
+                                        "5",
+                                        "0305",
+                                        "91119",
+                                        "30111",
+                                        "030",
+                                        "0",
+                                        "0301",
+                                        "03022",
+                                        "11",
+                                        "1",
+                                        "0300111",
+                                        "00",
+                                        std::string("030") + std::string(26, '7'),
+                                        std::string(26, '7'),
+                                        std::string(29, '7'),
+                                        "9" + std::string(28, '7'),
+                                        "0301" + std::string(25, '7'),
+                                        "01" + std::string(27, '7')};
+
   std::vector<long> LookUps() {
-    static const char* const kNumbers[] = {"111",  "030111", "0304111", "222", "22",
-                                           "0222", "4111",   "9",       "0305"};
     std::vector<long> found;
-    for (const char* number : kNumbers) {
+    for (const std::string& number : searched_) {
       for (int which = 1; which <= 3; ++which) found.push_back(table_.FindNumber(number, which));
     }
     return found;
   }
-  void ExpectSameAsReadAnew(const std::string& step) {
+  std::vector<long> LookUpsByComparingEveryAddress() {
+    struct Numbers {
+      long recno;
+      std::string telephone, fax;
+    };
+    std::vector<Numbers> inOrder;
+    AddressRecord r;
+    for (long n = table_.First(r); n != 0; n = table_.Next(r)) {
+      inOrder.push_back({n, r[AddressRecord::kTelephone], r[AddressRecord::kFax]});
+    }
+    const std::string area = table_.AreaCode();
+    auto matches = [&](const std::string& text, const std::string& number) {
+      if (text.empty()) return false;
+      const std::string digits = FilterNumber(text, kFilterDigits);
+      return CompareNumbers(digits, number, kCompareWithAreaCode, area) ||
+             CompareNumbers(digits, number, kCompareFinalPart);
+    };
+    std::vector<long> found;
+    for (const std::string& number : searched_) {
+      for (int which = 1; which <= 3; ++which) {
+        long first = -1;
+        for (const Numbers& a : inOrder) {
+          if (number.empty()) break;
+          if (((which & AddressTable::kMatchTelephone) && matches(a.telephone, number)) ||
+              ((which & AddressTable::kMatchFax) && matches(a.fax, number))) {
+            first = a.recno;
+            break;
+          }
+        }
+        found.push_back(first);
+      }
+    }
+    return found;
+  }
+  void ExpectTheSameEveryWay(const std::string& step, bool readAnew) {
     const std::vector<long> followed = LookUps();
+    ASSERT_EQ(followed, LookUpsByComparingEveryAddress()) << step;
+    // The batch look-up gives the same, and names what it finds.
+    for (int which = 1; which <= 3; ++which) {
+      const std::vector<long> batch = table_.FindNumbers(searched_, which);
+      const std::vector<std::string> names = table_.DesignationsOfNumbers(searched_, which);
+      for (std::size_t i = 0; i < searched_.size(); ++i) {
+        ASSERT_EQ(batch[i], followed[i * 3 + static_cast<std::size_t>(which - 1)]) << step;
+        AddressRecord r;
+        const std::string name =
+            batch[i] > 0 && table_.Read(batch[i], r) ? r[AddressRecord::kDesignation] : "";
+        ASSERT_EQ(names[i], name) << step;
+      }
+    }
+    if (!readAnew) return;
     ASSERT_TRUE(table_.Close());
     ASSERT_TRUE(table_.Open(path_));
-    EXPECT_EQ(followed, LookUps()) << step;
+    ASSERT_EQ(followed, LookUps()) << step;
   }
+  void ExpectSameAsReadAnew(const std::string& step) { ExpectTheSameEveryWay(step, true); }
 };
 
 TEST_F(AddressTableChangesTest, NumbersFollowRandomChangesAsTheFileReadAnewHasThem) {
@@ -268,8 +350,24 @@ TEST_F(AddressTableChangesTest, NumbersFollowRandomChangesAsTheFileReadAnewHasTh
   // several addresses matching one number, moves in designation order.
   static const char* const kDesignations[] = {"Ana",       "Bea", "Ñandú", "ábaco", "Zoe", "Cleo",
                                               "Ana María", "B",   "Otto",  "Íñigo", "Eva", "Eve"};
-  static const char* const kNumbers[] = {"",          "111", "030111", "4111",       "222",
-                                         "030 / 222", "22",  "n/a",    "+49 30 111", "5"};
+  static const std::string kNumbers[] = {"",
+                                         "111",
+                                         "030111",
+                                         "4111",
+                                         "222",
+                                         "030 / 222",
+                                         "22",
+                                         "n/a",
+                                         "+49 30 111",
+                                         "5",
+                                         "0300111",
+                                         "030 030",
+                                         "0",
+                                         std::string(26, '7'),
+                                         std::string(27, '7'),
+                                         "030" + std::string(26, '7'),
+                                         "1 " + std::string(30, '7')};
+  static const char* const kAreaCodes[] = {"030", "030", "030", "", "0", "0300"};
   std::mt19937 random(20261218);
   auto pick = [&random](const auto& pool) {
     return pool[std::uniform_int_distribution<std::size_t>(0, std::size(pool) - 1)(random)];
@@ -279,9 +377,9 @@ TEST_F(AddressTableChangesTest, NumbersFollowRandomChangesAsTheFileReadAnewHasTh
   };
   ASSERT_TRUE(table_.Open(path_));
   table_.SetAreaCode("030");
-  for (int step = 1; step <= 600; ++step) {
+  for (int step = 1; step <= 3000; ++step) {
     const AddressRecord address = Address(pick(kDesignations), pick(kNumbers), pick(kNumbers));
-    switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+    switch (std::uniform_int_distribution<int>(0, 10)(random)) {
       case 0:
       case 1:
       case 2:
@@ -289,9 +387,18 @@ TEST_F(AddressTableChangesTest, NumbersFollowRandomChangesAsTheFileReadAnewHasTh
         break;
       case 3:
       case 4:
-      case 5:
         table_.Write(someRecno(), address);
         break;
+      case 5: {
+        // A rename: the same address under another designation.
+        AddressRecord renamed;
+        const long recno = someRecno();
+        if (table_.Read(recno, renamed)) {
+          renamed[AddressRecord::kDesignation] = pick(kDesignations);
+          table_.Write(recno, renamed);
+        }
+        break;
+      }
       case 6:
       case 7:
         table_.Delete(someRecno());
@@ -299,15 +406,19 @@ TEST_F(AddressTableChangesTest, NumbersFollowRandomChangesAsTheFileReadAnewHasTh
       case 8:
         table_.Undelete(someRecno());
         break;
+      case 9:
+        if (step % 4 == 0) table_.SetAreaCode(pick(kAreaCodes));
+        break;
       default:
         if (step % 3 == 0) {
           ASSERT_TRUE(table_.Pack());
         }
         break;
     }
-    // Runs of one to several changes between two readings of the file.
-    if (std::uniform_int_distribution<int>(0, 2)(random) == 0) {
-      ExpectSameAsReadAnew("step " + std::to_string(step));
+    // Runs of one to several changes between two checks, and between two
+    // readings of the file.
+    if (std::uniform_int_distribution<int>(0, 4)(random) == 0) {
+      ExpectTheSameEveryWay("step " + std::to_string(step), random() % 5 == 0);
     }
   }
 }
@@ -328,6 +439,10 @@ TEST_F(AddressTableChangesTest, FileWithDuplicateDesignationsFollowsWhatItsIndex
   }
   ASSERT_TRUE(table_.Open(path_));
   EXPECT_EQ(table_.FindNumber("222", AddressTable::kMatchTelephone), -1);
+  // A record the tag leaves out stays out when written under the same designation.
+  EXPECT_EQ(table_.Write(3, Address("Ana", "555")), AddressTable::kStored);
+  EXPECT_EQ(table_.FindNumber("555", AddressTable::kMatchTelephone), -1);
+  ExpectSameAsReadAnew("after writing a record the tag leaves out");
   ASSERT_TRUE(table_.Delete(1));
   ASSERT_TRUE(table_.Pack());
   ExpectSameAsReadAnew("after pack");

@@ -331,6 +331,17 @@ TEST_F(TableTest, AppendedRecordSurvivesACrashOfTheProgram) {
   EXPECT_EQ(NamesInOrder(*table), (std::vector<std::string>{"Bert", "Cleo"}));
 }
 
+// Another program sees the count of every append at once: it reaches the
+// file through the mapped header, not when the table is closed.
+TEST_F(TableTest, AppendedCountIsInTheFileBeforeTheTableCloses) {
+  auto table = CreateWith({"Anna"});
+  EXPECT_EQ(Add(*table, "Bert", 2), kOk);
+  const std::string bytes = ReadFile(path_);
+  EXPECT_EQ(std::memcmp(bytes.data() + 4, "\x02\0\0\0", 4), 0);
+  EXPECT_EQ(bytes.substr(97 + 17, 17), " Bert           2");
+  EXPECT_EQ(bytes.back(), 0x1A);
+}
+
 TEST_F(TableTest, RecordWrittenWithoutItsCountIsNotCounted) {
   // What a crash between writing a record and its count leaves behind.
   CreateWith({"Anna"}).reset();
@@ -535,13 +546,14 @@ TEST_F(TableTest, AProductionIndexMarkIsClearedWhenTheTableIsWritten) {
   }
 }
 
-// Tables beyond the size kept in memory are read from the file record by record.
-TEST_F(TableTest, LargeTableIsReadWrittenAndPackedThroughTheFile) {
+// A table of several read windows: reads ahead in record order, single
+// records in tag order and backwards, and every write seen through the window.
+TEST_F(TableTest, TableLargerThanTheReadWindowIsReadWrittenAndPackedThroughTheFile) {
   std::vector<FieldInfo> fields;
   for (int i = 0; i < 15; ++i) fields.push_back({"F" + std::to_string(i), 'C', 250, 0, 0});
   const std::size_t recordLength = 1 + 15 * 250;
   const std::uint32_t count =
-      static_cast<std::uint32_t>(xbase::DbfFile::kImageLimit / recordLength + 100);
+      static_cast<std::uint32_t>(5 * (xbase::DbfFile::kReadWindowBytes / recordLength) + 7);
   {
     auto table = Table::Create(context_, path_, fields);
     ASSERT_NE(table, nullptr);
@@ -566,6 +578,32 @@ TEST_F(TableTest, LargeTableIsReadWrittenAndPackedThroughTheFile) {
 
   auto table = Reopen();
   ASSERT_EQ(table->RecCount(), count);
+  auto keyOf = [&](long recno) {
+    const std::string key = std::to_string(count - recno);
+    return std::string(10 - key.size(), '0') + key;
+  };
+  for (long r = 1; r <= table->RecCount(); ++r) {
+    ASSERT_EQ(table->Go(r), kOk);
+    ASSERT_EQ(table->FindField("F0")->TrimmedBytes(), keyOf(r)) << r;
+  }
+  for (long r = table->RecCount(); r >= 1; r -= 3) {
+    ASSERT_EQ(table->Go(r), kOk);
+    ASSERT_EQ(table->FindField("F0")->TrimmedBytes(), keyOf(r)) << r;
+    ASSERT_EQ(table->Deleted(), r % 2 == 0) << r;
+  }
+  // Changes of records the window holds read back changed.
+  ASSERT_EQ(table->Go(40), kOk);
+  ASSERT_EQ(table->Go(41), kOk);
+  ASSERT_EQ(table->Recall(), kOk);
+  table->FindField("F2")->AssignBytes("seen");
+  ASSERT_EQ(table->WriteLow(42), kOk);
+  ASSERT_EQ(table->Go(40), kOk);
+  ASSERT_EQ(table->Go(41), kOk);
+  EXPECT_FALSE(table->Deleted());
+  ASSERT_EQ(table->Go(42), kOk);
+  EXPECT_EQ(table->FindField("F2")->TrimmedBytes(), "seen");
+  ASSERT_EQ(table->Go(41), kOk);
+  ASSERT_EQ(table->Delete(), kOk);
   TagInfo tag{"T_F0", "F0", "", true};
   ASSERT_NE(table->CreateIndex(tag), nullptr);
   table->SelectTag(&table->OpenedIndex()->OnlyTag());

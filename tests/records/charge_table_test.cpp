@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -183,11 +184,20 @@ std::vector<long> SelectionOrder(std::vector<std::time_t> times) {
 TEST(ChronologicalPermutation, IsExactlyTheSelectionProceduresPermutation) {
   std::mt19937 random(20240601);
   for (int round = 0; round < 3000; ++round) {
-    const std::size_t n = random() % (round % 10 == 0 ? 300 : 40);
+    // A few tables large enough for the sort by radix.
+    const std::size_t n =
+        round % 300 == 0 ? 1024 + random() % 1500 : random() % (round % 10 == 0 ? 300 : 40);
     // Mostly many equal times, sometimes nearly all different.
     const int distinct = 1 + static_cast<int>(random() % (round % 3 == 0 ? 400 : 6));
     std::vector<std::time_t> times(n);
     for (std::time_t& t : times) t = 1000000 + 60 * static_cast<std::time_t>(random() % distinct);
+    if (round % 7 == 0) {
+      // Times too far apart to share 64 bits with the position.
+      const std::time_t far[] = {std::numeric_limits<std::time_t>::min(), -1, 0,
+                                 std::numeric_limits<std::time_t>::max(),
+                                 static_cast<std::time_t>(random()) << 32};
+      for (std::time_t& t : times) t = far[random() % std::size(far)];
+    }
     std::vector<int> percents;
     ASSERT_EQ(ChronologicalPermutation(times, [&](int p) { percents.push_back(p); }),
               SelectionOrder(times))
