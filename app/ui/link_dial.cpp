@@ -18,18 +18,18 @@ constexpr int kRetryMs = 100;  // how often a waiting link looks whether the win
 
 LinkDial::LinkDial(QObject* parent) : QObject(parent) {
   retry_.setSingleShot(true);
-  retry_.setInterval(kRetryMs);
   connect(&retry_, &QTimer::timeout, this, &LinkDial::TakeWhenFree);
 }
 
 void LinkDial::SetMainWindow(CMainDlg* window) {
   window_ = window;
-  if (Waiting()) TakeWhenFree();
+  if (Waiting()) retry_.start(0);
 }
 
+// Taken from the event loop, never inside the caller: the question is modal.
 void LinkDial::Request(const QString& link) {
   pending_ = link.isEmpty() ? QStringLiteral(" ") : link;  // an empty link is refused too
-  TakeWhenFree();
+  retry_.start(0);
 }
 
 // The window runs its modal loop and nothing else is in front of it: a
@@ -48,7 +48,7 @@ void LinkDial::TakeWhenFree() {
       pending_.clear();  // the program ends: the link is dropped
       return;
     }
-    retry_.start();
+    retry_.start(kRetryMs);
     return;
   }
   const QString link = pending_;

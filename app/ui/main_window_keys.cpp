@@ -15,8 +15,9 @@ namespace lumo {
 
 MainWindowKeys::MainWindowKeys(CMainDlg& window) : QObject(&window), window_(window) {
   window_.installEventFilter(this);
-  // On the menu item, so that the menu shows the key next to "Salir".
-  window_.Menu().Action(CommandId::kExit)->setShortcut(QKeySequence::Quit);
+  // On the menu item, so that the menu shows the key next to "Salir". Named
+  // as keys: the standard Quit key is empty where the desktop names none.
+  window_.Menu().Action(CommandId::kExit)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(new QShortcut(QKeySequence(Qt::Key_F10), &window_), &QShortcut::activated, this,
           &MainWindowKeys::OpenMenuBar);
 }

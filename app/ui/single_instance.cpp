@@ -120,12 +120,16 @@ void SingleInstance::OnConnection() {
   }
 }
 
+// The requests are taken after the socket's handler: a receiver that opens
+// a modal dialog must not run nested in it (the socket may go meanwhile).
 void SingleInstance::OnRequestLine(const QByteArray& line) {
   if (line == kActivate) {
-    emit ActivationRequested();
+    QMetaObject::invokeMethod(this, &SingleInstance::ActivationRequested, Qt::QueuedConnection);
   } else if (line.startsWith(kDialLink)) {
-    emit DialLinkRequested(QString::fromUtf8(
-        QByteArray::fromPercentEncoding(line.mid(qsizetype(sizeof kDialLink) - 1))));
+    const QString link = QString::fromUtf8(
+        QByteArray::fromPercentEncoding(line.mid(qsizetype(sizeof kDialLink) - 1)));
+    QMetaObject::invokeMethod(
+        this, [this, link] { emit DialLinkRequested(link); }, Qt::QueuedConnection);
   }
 }
 
