@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "app/ui/main_dialog.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/message_dialog.h"
+#include "app/ui/preferences_page.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_ui_services.h"
@@ -392,6 +394,26 @@ TEST_F(DesktopUseTest, ALinkWaitsUntilTheWindowIsFree) {
   other.hide();
   ASSERT_TRUE(test::ProcessUntil([&] { return Dialled().size() == 1; }, 3000));
   EXPECT_EQ(Dialled().front(), "00301234");
+}
+
+// The preferences page shows and applies the question before a link dials,
+// kept outside the Flags bits.
+TEST(LinkDialPreference, ThePreferencesPageShowsAndAppliesTheQuestion) {
+  for (std::uint32_t ask : {1u, 0u}) {
+    CSettings settings;
+    settings.AskBeforeLinkDial = ask;
+    settings.Flags = 0x3F;
+    QWidget parent;
+    CGeneralPage page(settings, MonetaryFormat{}, QFont(), &parent);
+    auto* box = page.findChild<QCheckBox*>(QStringLiteral("1230"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), Text(StringId::kAskBeforeLinkDialBox));
+    EXPECT_EQ(box->isChecked(), ask != 0);
+    box->setChecked(ask == 0);
+    EXPECT_TRUE(page.Apply());
+    EXPECT_EQ(settings.AskBeforeLinkDial, ask == 0 ? 1u : 0u);
+    EXPECT_EQ(settings.Flags, 0x3Fu);
+  }
 }
 
 }  // namespace
