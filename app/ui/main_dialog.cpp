@@ -153,14 +153,12 @@ void CMainDlg::ConnectControls() {
     connect(screen, &QScreen::geometryChanged, this,
             [this](const QRect& geometry) { OnDisplayChanged(geometry.height()); });
   }
-  // The labels under the dial and hang-up buttons carry their mnemonics.
+  // The labels under the dial and hang-up buttons carry their mnemonics: a
+  // label presses the button it is the buddy of (a second shortcut on the
+  // same key would make it ambiguous, and the label would only move the focus).
   for (auto [label, button] : {std::pair{ControlId::kDialLabel, ControlId::kDial},
                                std::pair{ControlId::kHangUpLabel, ControlId::kHangUp}}) {
-    auto* text = Control<QLabel>(label);
-    auto* target = Control<QPushButton>(button);
-    text->setBuddy(target);
-    connect(new QShortcut(QKeySequence::mnemonic(text->text()), this), &QShortcut::activated,
-            target, &QPushButton::click);
+    Control<QLabel>(label)->setBuddy(Control<QPushButton>(button));
   }
 }
 

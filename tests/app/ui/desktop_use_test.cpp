@@ -179,6 +179,20 @@ TEST_F(DesktopUseTest, EnterPressesTheFocusedButtonDialsFromTheFieldAndIsOkElsew
   EXPECT_TRUE(window_->isVisible());
 }
 
+// The mnemonics under the dial and hang-up buttons press them.
+TEST_F(DesktopUseTest, TheMnemonicsOfMarcarAndColgarPressTheirButtons) {
+  StartDevice();
+  OpenWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  NumberField()->setText(QStringLiteral("0301234"));
+  QTest::keyClick(window_->windowHandle(), Qt::Key_M, Qt::AltModifier);
+  ASSERT_TRUE(test::ProcessUntil([&] { return Dialled().size() == 1; }, 3000));
+  EXPECT_EQ(Dialled().front(), "00301234");
+  QTest::keyClick(window_->windowHandle(), Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(test::ProcessUntil([&] { return NumberField()->text().isEmpty(); }, 3000))
+      << "hung up: the number field is emptied";
+}
+
 // Ctrl+Q ends the program as "Salir" and the close box do: the active
 // extension is stored on the way.
 TEST_F(DesktopUseTest, CtrlQEndsTheWindowAsTheCloseBoxDoes) {
