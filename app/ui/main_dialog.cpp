@@ -562,7 +562,8 @@ void CMainDlg::OnSessionEnd() {
 // --- Events -------------------------------------------------------------------
 
 void CMainDlg::keyPressEvent(QKeyEvent* event) {
-  // Escape does not end the main window; Enter does nothing.
+  // Escape does not end the main window. Enter reaches here only with a
+  // modifier (MainWindowKeys takes the plain key): it does nothing.
   if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
       event->key() == Qt::Key_Enter) {
     event->accept();
