@@ -1,5 +1,6 @@
 #include "app/ui/help_window.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 #include "app/ui/icon_library.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/window_placement.h"
 
 namespace lumo {
 
@@ -88,7 +90,11 @@ HelpWindow* HelpWindow::Instance() {
 
 HelpWindow* HelpWindow::ShowContents() {
   QPointer<HelpWindow>& window = TheWindow();
-  if (!window) window = new HelpWindow;
+  if (!window) {
+    window = new HelpWindow;
+    // Over the window it was asked from, as the program's other windows open.
+    WindowPlacement::Centre(*window, QApplication::activeWindow());
+  }
   window->contents_->setCurrentRow(0);
   window->ShowPage(QString::fromLatin1(kTopics[0].page));
   window->show();
