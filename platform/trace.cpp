@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace lumo {
 
@@ -26,6 +27,48 @@ void InitialiseFromEnvironment(TraceState& state) {
     state.file = std::fopen(path, "a");
   }
 }
+
+std::string Format(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  char small[256];
+  int length = std::vsnprintf(small, sizeof small, format, args);
+  std::string text;
+  if (length < 0) {
+    text = format;  // a format the library refuses: its text at least
+  } else if (static_cast<std::size_t>(length) < sizeof small) {
+    text.assign(small, static_cast<std::size_t>(length));
+  } else {
+    text.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(static_cast<std::size_t>(length));
+  }
+  va_end(again);
+  return text;
+}
+
+// The record as one line: the line ends at its end (LF or CR LF, any number)
+// are dropped, those inside are escaped, and one LF ends it. Escaping keeps
+// what was written (a multi-line exception text stays readable) where
+// splitting would give lines that no longer say which call they came from.
+std::string OneLine(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+  std::string line;
+  line.reserve(end + 1);
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      line += "\\n";
+    } else if (text[i] == '\r') {
+      line += "\\r";
+    } else {
+      line += text[i];
+    }
+  }
+  line += '\n';
+  return line;
+}
+
 }  // namespace
 
 void Trace(const char* format, ...) {
@@ -35,8 +78,10 @@ void Trace(const char* format, ...) {
   if (!state.file) return;
   va_list args;
   va_start(args, format);
-  std::vfprintf(state.file, format, args);
+  std::string text = Format(format, args);
   va_end(args);
+  std::string line = OneLine(text);
+  std::fwrite(line.data(), 1, line.size(), state.file);
   std::fflush(state.file);
 }
 
