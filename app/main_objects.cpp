@@ -50,6 +50,16 @@ std::string SpeedDialProblemText(const SpeedDialDirectory& speedDials) {
   return text;
 }
 
+// The note for a kept status report of which only the last lines were loaded.
+std::string LinesLeftOutText(const std::string& path) {
+  std::string text = LoadString(StringId::kStatusReportLinesLeftOut);
+  if (std::size_t at = text.find("%2"); at != std::string::npos) {
+    text.replace(at, 2, std::to_string(CStatusReport::kMaxLoadedLines));
+  }
+  if (std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, path);
+  return text;
+}
+
 }  // namespace
 
 MainObjects::MainObjects(const Options& options)
@@ -169,6 +179,10 @@ void MainObjects::LoadKeptStatusReportAndWelcome() {
   // So is a speed dial file that is not read and will not be written.
   std::string speedDialNote = SpeedDialProblemText(*speedDials_);
   if (!speedDialNote.empty()) statusReport_->AddEntry(speedDialNote, -1);
+  // And a kept report too long to load whole.
+  if (statusReport_->LeftOutOlderLines()) {
+    statusReport_->AddEntry(LinesLeftOutText(LocalPath(settings_->ProtocolFile)), -1);
+  }
 }
 
 bool MainObjects::FailSearch(MessageId message, Tone tone) {

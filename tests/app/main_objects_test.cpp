@@ -244,6 +244,26 @@ TEST_F(MainObjectsTest, ASpeedDialFileThatIsLeftAloneIsNotedAtStart) {
   EXPECT_EQ(ReadFile(dir_ / "c" / "Lumo.hdl"), foreign);
 }
 
+// A kept report too long to load whole: the last lines are loaded and the
+// report says that the older ones were left out (they stay in the file).
+TEST_F(MainObjectsTest, AKeptReportTooLongToLoadWholeIsNoted) {
+  std::string text = "10005\n";
+  for (int n = 0; n < 10005; ++n) text += "Llamada " + std::to_string(n) + "\t1\td\tt\n";
+  const fs::path file = dir_ / "c" / "Lumo.txt";
+  std::ofstream(file) << text;
+  MainObjects objects(Options());
+  objects.Settings().Flags = kFlagKeepStatusReport;
+  objects.LoadKeptStatusReportAndWelcome();
+  auto lines = objects.StatusReport().Snapshot();
+  ASSERT_EQ(lines.size(), CStatusReport::kMaxLoadedLines + 2);
+  EXPECT_EQ(lines.front().message, "Llamada 5");
+  EXPECT_EQ(lines[lines.size() - 2].message, LoadString(StringId::kWelcomeLine));
+  const std::string& note = lines.back().message;
+  EXPECT_NE(note.find(file.string()), std::string::npos) << note;
+  EXPECT_NE(note.find(" 10000 "), std::string::npos) << note;
+  EXPECT_EQ(ReadFile(file), text);
+}
+
 TEST_F(MainObjectsTest, SessionEndKeepsThePreviousActiveSlot) {
   {
     MainObjects objects(Options());
