@@ -177,10 +177,10 @@ bool DeviceLink::SendOrTimeOut(const std::vector<std::uint8_t>& frame, bool capi
     SendFrame(frame, capi);
     return true;
   } catch (const CPortException& exception) {
-    // A port that takes no bytes at all has its output stopped (by an XOFF
-    // from the line, on a terminal that does not buffer): that send counts as
-    // one without reply, and the next restarts the output first. The last one
-    // reports the failure as before.
+    // A port that does not take the frame in time usually has its output
+    // stopped (by an XOFF from the line, on a terminal that buffers nothing
+    // then): that send counts as one without reply, and the next restarts the
+    // output first. The last one reports the failure as before.
     if (capi || exception.Code() != CPortException::kShortWrite || lastSend) {
       port.RestartOutput();
       throw;
