@@ -1,5 +1,8 @@
 #include "platform/trace.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +72,20 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
+// One write() per record where the system takes it whole: the file is opened
+// for appending, so records of other processes that trace into the same file
+// (the simulator) land between lines, never inside one.
+void WriteRecord(std::FILE* file, const std::string& line) {
+  const int fd = ::fileno(file);
+  std::size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a full disk: the trace is not worth more
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 }  // namespace
 
 void Trace(const char* format, ...) {
@@ -80,9 +97,7 @@ void Trace(const char* format, ...) {
   va_start(args, format);
   std::string text = Format(format, args);
   va_end(args);
-  std::string line = OneLine(text);
-  std::fwrite(line.data(), 1, line.size(), state.file);
-  std::fflush(state.file);
+  WriteRecord(state.file, OneLine(text));
 }
 
 bool SetTraceFile(const std::string& path) {

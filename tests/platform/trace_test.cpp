@@ -1,7 +1,10 @@
 #include "platform/trace.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -73,6 +76,30 @@ TEST_F(TraceTest, LinesFromSeveralThreadsNeverRunTogether) {
     ++count;
   }
   EXPECT_EQ(count, kThreads * kLines);
+}
+
+// Another program (the simulator) may trace into the same file: long records
+// of both stay whole lines.
+TEST_F(TraceTest, LongLinesOfTwoProcessesNeverRunTogether) {
+  constexpr int kLines = 200;
+  const std::string filler(20000, 'x');  // longer than any stdio buffer
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  const char who = child == 0 ? 'c' : 'p';
+  for (int i = 0; i < kLines; ++i) Trace("%c%s%c", who, filler.c_str(), who);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+  std::istringstream lines(Written());
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_EQ(line.size(), filler.size() + 2) << "line " << count;
+    EXPECT_EQ(line.front(), line.back()) << "line " << count;
+    ++count;
+  }
+  EXPECT_EQ(count, 2 * kLines);
 }
 
 TEST(TraceOffTest, NothingIsWrittenWithoutAFile) {
