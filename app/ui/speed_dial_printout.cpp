@@ -105,7 +105,13 @@ bool SpeedDialPrintout::Print(QPagedPaintDevice& device, std::time_t now) const 
   const QFont smallFont(QString::fromLatin1(kFontFamily), 6);
   const QFont tableFont(QString::fromLatin1(kFontFamily), narrow ? 8 : 10);
   const int right = u.Px(width - kRightMargin);
-  const int titleHeight = QFontMetrics(titleFont, &device).height();
+  // The title is longer than a line on most paper: it wraps, and the table
+  // begins below its last line.
+  const QRect titleRect(u.Px(kLeft), u.Px(kTitleTop), right - u.Px(kLeft), u.Px(height));
+  const int titleHeight = QFontMetrics(titleFont, &device)
+                              .boundingRect(titleRect, Qt::AlignLeft | Qt::TextWordWrap,
+                                            Text(StringId::kSpeedDialPrintTitle))
+                              .height();
   const int rowHeight = QFontMetrics(tableFont, &device).height();
   const int headerY = u.Px(kHeaderBelowTitle) + u.Px(kTitleTop) + titleHeight;
   const int upperRule = headerY + rowHeight;
@@ -118,6 +124,7 @@ bool SpeedDialPrintout::Print(QPagedPaintDevice& device, std::time_t now) const 
   // One text cut at the start of the next column.
   auto cell = [&](int column, int y, const QString& text) {
     const int x = u.Px(kColumnX[column]);
+    if (x >= right) return;  // a narrow page has no room for the column
     const int end = column < 3 ? u.Px(kColumnX[column + 1]) - u.Px(20) : right;
     const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, end - x);
     painter.drawText(QRect(x, y, end - x, rowHeight), Qt::AlignLeft | Qt::AlignTop, shown);
@@ -127,7 +134,8 @@ bool SpeedDialPrintout::Print(QPagedPaintDevice& device, std::time_t now) const 
   for (int page = 1;; ++page) {
     painter.setFont(titleFont);
     painter.drawText(QRect(u.Px(kLeft), u.Px(kTitleTop), right - u.Px(kLeft), titleHeight),
-                     Qt::AlignLeft | Qt::AlignTop, Text(StringId::kSpeedDialPrintTitle));
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     Text(StringId::kSpeedDialPrintTitle));
     painter.setFont(smallFont);
     const int small = painter.fontMetrics().height();
     painter.drawText(QRect(0, u.Px(kTitleTop) + titleHeight - small, right, small),
