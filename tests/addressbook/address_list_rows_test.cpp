@@ -57,8 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"SpeedDialRowsByTheirCode", SpeedDialRow(7, "1"), SpeedDialRow(12, "1"), 0, -1},
         CompareCase{"SpeedDialRowAfterCapitalM", AddressRow("Ma", ""), SpeedDialRow(0, "1"), 0, -1},
         // Column 1: the digits alone.
-        CompareCase{"NumberDigitsOnly", AddressRow("x", "030 12"), AddressRow("y", "0301-3"), 1, -1},
-        CompareCase{"NumberSameDigits", AddressRow("x", "(030) 12"), AddressRow("y", "03012"), 1, 0},
+        CompareCase{"NumberDigitsOnly", AddressRow("x", "030 12"), AddressRow("y", "0301-3"), 1,
+                    -1},
+        CompareCase{"NumberSameDigits", AddressRow("x", "(030) 12"), AddressRow("y", "03012"), 1,
+                    0},
         CompareCase{"NumberAsText", AddressRow("x", "9"), AddressRow("y", "10"), 1, 1},
         CompareCase{"NumberEmptyFirst", AddressRow("x", ""), AddressRow("y", "0"), 1, -1},
         // Column 2: numbers, none counting as 99.

@@ -39,18 +39,21 @@ TEST(AppRegistryKeys, TheMachineKeysMergeTheSystemFilesAndTheUsersFile) {
   // Without the user's value the earlier folder wins.
   RegistryStore empty;
   AppRegistryKeys system(empty, {strong, weak});
-  EXPECT_EQ(system.OpenAppSubKey(AppRegistryKeys::kLocalMachine, "Com-Modes")->Find("X.75")->TextUtf8(),
-            "strong");
+  EXPECT_EQ(
+      system.OpenAppSubKey(AppRegistryKeys::kLocalMachine, "Com-Modes")->Find("X.75")->TextUtf8(),
+      "strong");
 }
 
 TEST(AppRegistryKeys, AMissingKeyListsNothingAndOtherRootsReadOnlyTheUsersFile) {
   test::TempFolder folder;
   const std::string system = folder.Path() + "/registry.reg";
-  WriteFile(system,
-            "REGEDIT4\r\n\r\n[HKEY_USERS\\Software\\ZEB\\Kobold 2.0\\Com-Modes]\r\n\"A\"=\"\"\r\n\r\n");
+  WriteFile(
+      system,
+      "REGEDIT4\r\n\r\n[HKEY_USERS\\Software\\ZEB\\Kobold 2.0\\Com-Modes]\r\n\"A\"=\"\"\r\n\r\n");
   RegistryStore user;
   // The per-user program key is not the machine's.
-  user.CreateKey("HKEY_LOCAL_MACHINE\\Software\\ZEB\\Lumo Config\\1.3\\Com-Modes")->SetString("B", "");
+  user.CreateKey("HKEY_LOCAL_MACHINE\\Software\\ZEB\\Lumo Config\\1.3\\Com-Modes")
+      ->SetString("B", "");
   AppRegistryKeys keys(user, {system});
   EXPECT_TRUE(keys.StringValueNames(AppRegistryKeys::kLocalMachine, "Com-Modes").empty());
   EXPECT_FALSE(keys.OpenAppSubKey("HKEY_USERS", "Com-Modes"));
