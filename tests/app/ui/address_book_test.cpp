@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +30,8 @@
 #include "app/ui/address_rename_delegate.h"
 #include "app/ui/address_search_dialog.h"
 #include "app/ui/call_notification_dialog.h"
+#include "app/ui/call_notifier.h"
+#include "app/ui/desktop_notifier.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/message_dialog.h"
@@ -762,6 +767,71 @@ TEST_F(CallNotificationTest, TheCloseButtonEmptiesEveryLine) {
   QTest::mouseClick(CCallNotifyDlg::Instance()->findChild<QPushButton*>("2"), Qt::LeftButton);
   QCoreApplication::processEvents();
   EXPECT_EQ(CCallNotifyDlg::Instance(), nullptr);
+}
+
+}  // namespace
+}  // namespace lumo
+
+namespace lumo {
+namespace {
+
+// The notification service of a desktop, on a bus of the test's own: records
+// what it is asked and gives ids from 7 on.
+class RecordingNotifications : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    calls << message.member();
+    if (message.member() == QLatin1String("Notify")) {
+      bodies << message.arguments().value(4).toString();
+      replaces << message.arguments().value(1).toUInt();
+      connection.send(message.createReply(QVariant::fromValue(nextId++)));
+    } else {
+      closed << message.arguments().value(0).toUInt();
+      connection.send(message.createReply());
+    }
+    return true;
+  }
+  QStringList calls, bodies;
+  QList<uint> replaces, closed;
+  uint nextId = 7;
+};
+
+TEST_F(CallNotificationTest, ADesktopNotificationTellsTheSameLineAndClosesWithTheCall) {
+  QProcess daemon;
+  daemon.start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1")});
+  ASSERT_TRUE(daemon.waitForStarted()) << "dbus-daemon (dbus) is needed";
+  ASSERT_TRUE(daemon.waitForReadyRead(10000));
+  const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+  QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("service"));
+  QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("client"));
+  ASSERT_TRUE(service.isConnected() && client.isConnected());
+  RecordingNotifications notifications;
+  ASSERT_TRUE(service.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                            &notifications));
+  ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+  OpenWindow(kFlagCallNotification | kFlagShowCallerName);
+  window_->findChild<CallNotifier*>()->SetDesktopNotifier(
+      std::make_unique<DesktopNotifier>(client));
+  Add("Ana", "0301234567");
+  Post(WindowMessage::kCallStateChanged, 1, std::string("0301234567"));
+  ASSERT_TRUE(test::ProcessUntil([&] { return notifications.bodies.size() == 1; }, 5000));
+  EXPECT_EQ(notifications.bodies[0], QStringLiteral("Llamada de Ana (0301234567)."));
+  EXPECT_EQ(notifications.replaces[0], 0u);
+  Post(WindowMessage::kCallStateChanged, 1, std::nullopt);
+  ASSERT_TRUE(test::ProcessUntil([&] { return notifications.closed.size() == 1; }, 5000));
+  EXPECT_EQ(notifications.closed[0], 7u);
+  // Turned off: nothing more is sent.
+  window_->Objects().Settings().DesktopNotification = false;
+  Post(WindowMessage::kCallStateChanged, 1, std::string("0409"));
+  test::ProcessUntil([] { return false; }, 200);
+  EXPECT_EQ(notifications.bodies.size(), 1);
+  QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+  daemon.kill();
+  daemon.waitForFinished();
 }
 
 }  // namespace

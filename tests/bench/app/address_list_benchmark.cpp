@@ -111,13 +111,12 @@ void BM_SortByColumn(benchmark::State& state) {
   const int column = static_cast<int>(state.range(1));
   AddressListModel model(book.Table(), book.Directory());
   model.Fill();
-  const std::vector<AddressListRow> rows = model.Rows();
   PairedTiming timing(state);
   for (auto _ : state) {
+    // Both start from the order of the sort by another column.
     state.PauseTiming();
     model.sort((column + 1) % 3);
-    std::vector<AddressListRow> keys = rows;
-    std::reverse(keys.begin(), keys.end());
+    std::vector<AddressListRow> keys = model.Rows();
     state.ResumeTiming();
     timing.Tested([&] { model.sort(column); });
     timing.Baseline([&] {
