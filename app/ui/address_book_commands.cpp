@@ -50,6 +50,41 @@ QString Filled(QString format, const QStringList& values) {
   return format;
 }
 
+// The first refusals of an import, one line each with the entry's line in
+// the file and the reason.
+QString RefusalLines(const std::vector<AddressImport::RefusedEntry>& refused) {
+  constexpr std::size_t kShown = 10;
+  using Refusal = AddressImport::Refusal;
+  auto reason = [](Refusal refusal) {
+    switch (refusal) {
+      case Refusal::kFieldCut:
+        return Text(StringId::kImportFieldCut);
+      case Refusal::kDesignationTaken:
+        return Text(StringId::kImportDesignationTaken);
+      case Refusal::kNoDesignation:
+        return Text(StringId::kImportNoDesignation);
+      case Refusal::kMalformed:
+        return Text(StringId::kImportMalformed);
+      case Refusal::kUnsupportedVersion:
+        return Text(StringId::kImportUnsupportedVersion);
+      case Refusal::kStoreFailed:
+        break;
+    }
+    return Text(StringId::kImportStoreFailed);
+  };
+  QStringList lines;
+  for (std::size_t i = 0; i < refused.size() && i < kShown; ++i) {
+    const AddressImport::RefusedEntry& entry = refused[i];
+    lines << Filled(
+        Text(StringId::kImportRefusedLine),
+        {QString::number(entry.line), FromStd(entry.designation), reason(entry.reason)});
+  }
+  if (refused.size() > kShown) {
+    lines << Filled(Text(StringId::kImportMoreRefused), {QString::number(refused.size() - kShown)});
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 AddressBookCommands::AddressBookCommands(CMainDlg& window)
@@ -364,11 +399,12 @@ void AddressBookCommands::Import() {
   }
   model_->Fill();
   const AddressImport::Counts& counts = result.counts;
-  ShowMessageText(LoadString(MessageId::kAddressesImported),
-                  ToStd(Filled(ExplanationText(MessageId::kAddressesImported),
+  QString explanation = Filled(ExplanationText(MessageId::kAddressesImported),
                                {QString::number(counts.added), QString::number(counts.skipped),
-                                QString::number(counts.refused)})),
-                  Tone::kInformation, ButtonSet::kOk);
+                                QString::number(counts.refused)});
+  if (!result.refused.empty()) explanation += QStringLiteral("\n\n") + RefusalLines(result.refused);
+  ShowMessageText(LoadString(MessageId::kAddressesImported), ToStd(explanation), Tone::kInformation,
+                  ButtonSet::kOk);
 }
 
 void AddressBookCommands::Export() {

@@ -141,7 +141,22 @@ AddressDialog::AddressDialog(AddressRecord& record, const SpeedDialDirectory& di
           &AddressDialog::StepUp);
   connect(arrows->findChild<QToolButton*>(QStringLiteral("down")), &QToolButton::clicked, this,
           &AddressDialog::StepDown);
+  // The arrow keys in the number step as the arrows do.
+  DialogTemplate::Find(this, kSpeedDialNumber)->installEventFilter(this);
   ShowRecord();
+}
+
+bool AddressDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress &&
+      watched == DialogTemplate::Find(this, kSpeedDialNumber)) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      if (key == Qt::Key_Up) StepUp();
+      if (key == Qt::Key_Down) StepDown();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 QString AddressDialog::EditText(int id) const {

@@ -48,6 +48,9 @@ class AddressDialog : public QDialog {
  public slots:
   void accept() override;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ShowRecord();
   void TakeRecord();

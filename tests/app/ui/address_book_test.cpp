@@ -352,6 +352,8 @@ TEST_F(AddressBookTest, TheDialogShowsTheSlotAndStepsToFreeNumbers) {
   QWidget* arrows = Find(dialog, AddressDialog::kSpeedDialArrows);
   arrows->findChild<QToolButton*>("up")->click();
   EXPECT_EQ(code->text(), "51");
+  QTest::keyClick(code, Qt::Key_Up);
+  EXPECT_EQ(code->text(), "52");
   Find<QCheckBox>(dialog, AddressDialog::kSpeedDialBox)->setChecked(false);
   EXPECT_FALSE(code->isEnabled());
   EXPECT_FALSE(arrows->isEnabled());
@@ -523,14 +525,15 @@ TEST_F(AddressBookTest, ExportAndImportThroughTheMenuReportTheirCounts) {
   ASSERT_TRUE(fs::exists(dir_ / "libreta.vcf"));
   book_->SetFileChooser([&](AddressBookCommands::FileChoice) { return file + ".vcf"; });
   std::ofstream(dir_ / "libreta.vcf", std::ios::app)
-      << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carla\r\nTEL;TYPE=WORK:0303333\r\nEND:VCARD\r\n";
+      << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carla\r\nTEL;TYPE=WORK:0303333\r\nEND:VCARD\r\n"
+      << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\nTEL:0309999\r\nEND:VCARD\r\n";
   window_->Menu().Action(CommandId::kImport)->trigger();
   EXPECT_EQ(Messages(), (QStringList{Text(MessageId::kAddressesExported),
                                      Text(MessageId::kAddressesImported)}));
   EXPECT_TRUE(explanations_[0].contains(QStringLiteral(" 2 "))) << ToStd(explanations_[0]);
-  EXPECT_EQ(explanations_[1],
-            QStringLiteral("Añadidas: 1. Omitidas por estar ya en la agenda: 2. Rechazadas o "
-                           "recortadas: 0."));
+  EXPECT_EQ(ToStd(explanations_[1]),
+            ToStd(QStringLiteral("Añadidas: 1. Omitidas por estar ya en la agenda: 2. Rechazadas o "
+                                 "recortadas: 1.\n\nLínea 16: Ana (la designación ya existe)")));
   EXPECT_EQ(Names(), (QStringList{"Ana", "Bea", "Carla"}));
 }
 
@@ -749,7 +752,9 @@ TEST_F(CallNotificationTest, ThePreferenceBitsDecideWhatIsToldAndWhere) {
     if (Table().RecordCount() == 0) Add("Ana", "0301234567");
     Post(WindowMessage::kCallStateChanged, 1, std::string("0301234567"));
     EXPECT_EQ(Report().size(), 1 + c.lines);
-    if (c.text) EXPECT_EQ(Report().back(), std::string("2 ") + c.text);
+    if (c.text) {
+      EXPECT_EQ(Report().back(), std::string("2 ") + c.text);
+    }
     EXPECT_EQ(CCallNotifyDlg::Instance() != nullptr, c.window);
     Post(WindowMessage::kCallStateChanged, 1, std::nullopt);
     EXPECT_EQ(CCallNotifyDlg::Instance(), nullptr);
