@@ -228,8 +228,8 @@ void AddressDialog::TakeRecord() {
   record_[AddressRecord::kTransferNumber] = ToStd(EditText(kTransferNumber));
   record_[AddressRecord::kUser] = ToStd(EditText(kUser));
   record_[AddressRecord::kPassword] = ToStd(EditText(kPassword));
-  record_[AddressRecord::kTransferProtocol] =
-      DialogTemplate::Find<QRadioButton>(this, kEurofile)->isChecked() ? "E" : "A";
+  const bool eurofile = DialogTemplate::Find<QRadioButton>(this, kEurofile)->isChecked();
+  record_[AddressRecord::kTransferProtocol].assign(1, eurofile ? 'E' : 'A');
   record_[AddressRecord::kTerminalNumber] = ToStd(EditText(kTerminalNumber));
   record_[AddressRecord::kTerminalMode] =
       ToStd(DialogTemplate::Find<QComboBox>(this, kTerminalMode)->currentText());
