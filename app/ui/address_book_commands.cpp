@@ -1,6 +1,8 @@
 #include "app/ui/address_book_commands.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -340,19 +342,23 @@ void AddressBookCommands::Reorganise() {
 
 QString AddressBookCommands::ChooseFile(FileChoice choice) {
   if (chooseFile_) return chooseFile_(choice);
+  // The address book's folder, and the home folder for files of other programs.
+  const QString bookFolder =
+      QFileInfo(FromStd(window_.Objects().Addresses().Path())).absolutePath();
   switch (choice) {
     case FileChoice::kOpenAddressBook: {
-      QFileDialog dialog(&window_, QString(), QString(), QtFilter(StringId::kAddressFileFilter));
+      QFileDialog dialog(&window_, QString(), bookFolder, QtFilter(StringId::kAddressFileFilter));
       dialog.setFileMode(QFileDialog::ExistingFile);
       dialog.setDefaultSuffix(QStringLiteral("dbf"));
       dialog.setOption(QFileDialog::ReadOnly, false);
       return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
     case FileChoice::kImport:
-      return QFileDialog::getOpenFileName(&window_, QString(), QString(),
-                                          QtFilter(StringId::kExchangeFileFilter));
+      return QFileDialog::getOpenFileName(&window_, QString(), QDir::homePath(),
+                                          QtFilter(StringId::kImportFileFilter));
     case FileChoice::kExport: {
-      QFileDialog dialog(&window_, QString(), QString(), QtFilter(StringId::kExchangeFileFilter));
+      QFileDialog dialog(&window_, QString(), QDir::homePath(),
+                         QtFilter(StringId::kExchangeFileFilter));
       dialog.setAcceptMode(QFileDialog::AcceptSave);
       dialog.setDefaultSuffix(QStringLiteral("vcf"));
       connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {

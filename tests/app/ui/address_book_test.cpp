@@ -37,6 +37,8 @@
 #include "app/ui/message_dialog.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/qt_ui_services.h"
+#include "app/ui/settings_dialog.h"
+#include "app/ui/settings_page.h"
 #include "app/ui/speed_dial_in_use_dialog.h"
 #include "app/ui/window_event_poster.h"
 #include "platform/clock.h"
@@ -837,6 +839,30 @@ TEST_F(CallNotificationTest, ADesktopNotificationTellsTheSameLineAndClosesWithTh
   QDBusConnection::disconnectFromBus(QStringLiteral("client"));
   daemon.kill();
   daemon.waitForFinished();
+}
+
+}  // namespace
+}  // namespace lumo
+
+namespace lumo {
+namespace {
+
+// The preferences page's box for the desktop notification: on by default,
+// usable while call messages are on, taken on OK.
+TEST_F(AddressBookTest, ThePreferencesPageTurnsTheDesktopNotificationOff) {
+  OpenWindow(kFlagCallNotification);
+  CSettingsDlg dialog(window_->Objects(), {}, window_.get());
+  auto* box = dialog.PageAt(CSettingsDlg::kGeneral)->findChild<QCheckBox*>("1230");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(box->isEnabled());
+  dialog.PageAt(CSettingsDlg::kGeneral)->findChild<QCheckBox*>("1206")->click();
+  EXPECT_FALSE(box->isEnabled()) << "follows the call messages";
+  dialog.PageAt(CSettingsDlg::kGeneral)->findChild<QCheckBox*>("1206")->click();
+  box->click();
+  dialog.accept();
+  EXPECT_FALSE(window_->Objects().Settings().DesktopNotification);
+  EXPECT_EQ(window_->Objects().Settings().Flags & kFlagCallNotification, kFlagCallNotification);
 }
 
 }  // namespace
