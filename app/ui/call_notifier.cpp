@@ -14,7 +14,10 @@ CallNotifier::CallNotifier(CMainDlg& window)
   window.SetCallEventHandler(this);
 }
 
-CallNotifier::~CallNotifier() = default;
+// The window of incoming calls has no parent: it goes with the main window.
+CallNotifier::~CallNotifier() {
+  delete CCallNotifyDlg::Instance();
+}
 
 void CallNotifier::SetDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier) {
   desktop_ = std::move(notifier);
