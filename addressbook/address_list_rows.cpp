@@ -83,7 +83,7 @@ std::vector<AddressListRow> AddressListRows::Build(AddressTable& table,
   AddressRecord record;
   for (long recno = table.First(record); recno > 0; recno = table.Next(record)) {
     if (record[AddressRecord::kTelephone].empty()) continue;
-    AddressListRow row = ForAddress(recno, record, table.IsDeleted(recno) != 0, directory);
+    AddressListRow row = ForAddress(recno, record, table.CurrentIsDeleted(), directory);
     if (row.speedDial >= 0) shown[static_cast<std::size_t>(row.Slot())] = true;
     rows.push_back(std::move(row));
   }
