@@ -32,9 +32,10 @@ class DemoEnvironment {
   std::string RegistryPath() const { return root_ + "/registry.reg"; }
   sim::SimDevice& Device() { return *device_; }
 
-  // Preferences of a first demo run: call messages with names, tooltips and
-  // the kept status report, so that a newcomer sees what the program does.
-  static constexpr unsigned kFirstRunFlags = 0x02 | 0x04 | 0x10 | 0x20;
+  // Preferences of a first demo run: call messages with names, in the window
+  // of incoming calls too, tooltips and the kept status report, so that a
+  // newcomer sees what the program does.
+  static constexpr unsigned kFirstRunFlags = 0x02 | 0x04 | 0x08 | 0x10 | 0x20;
 
  private:
   std::string root_;

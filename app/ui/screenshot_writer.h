@@ -13,9 +13,10 @@ class SimDevice;
 
 // Writes PNG pictures of the program's windows into a folder for review: the
 // main window with its lamps lit by the simulated telephone system, the
-// message dialog, the progress window, the about box, the help window, the
-// five pages of the settings dialog (filled from the simulated telephone
-// system) and a sheet of all icons.
+// address list filled, the address dialog, the speed dial clash question,
+// the window of incoming calls, the message dialog, the progress window, the
+// about box, the help window, the five pages of the settings dialog (filled from the simulated
+// telephone system) and a sheet of all icons.
 class ScreenshotWriter {
  public:
   ScreenshotWriter(const QString& folder, CMainDlg& window, sim::SimDevice& device);
@@ -26,6 +27,7 @@ class ScreenshotWriter {
   bool Save(QWidget& widget, const QString& name);
   void LightLamps();
   int WriteSettingsPages();
+  int WriteAddressBook();
   bool WriteIconSheet();
 
   QString folder_;
