@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kSettingsVariable = "LUMO_CAPI_SIM";
 constexpr std::size_t kTextSize = 64;
 constexpr std::uint8_t kResetReply = 0x90 | 0x40;
+constexpr std::uint8_t kUpdateBlockReply = 0x91 | 0x40;
 constexpr std::size_t kMaxBlock = DeviceCapiClient::kMaxChunk;
 
 using Op = DeviceCapiClient::Operation;
@@ -99,6 +100,7 @@ void SimController::ResetAll() {
   previous.reset();
   std::unique_ptr<sim::SimDevice> fresh = NewDevice();
   std::lock_guard lock(mutex_);
+  if (settings_.capiUpdate) fresh->SetUpdateType("Capi");
   device_ = std::move(fresh);
 }
 
@@ -322,7 +324,7 @@ void SimController::OnDeviceOutput(const std::uint8_t* bytes, std::size_t length
     std::size_t payloadLength = 0;
     if (fromDeviceDecoder_.Decode(0, bytes[i], &payload, &payloadLength) ==
             FrameCodec::kFrameComplete &&
-        payloadLength >= 2 && payload[1] == kResetReply) {
+        payloadLength >= 2 && (payload[1] == kResetReply || payload[1] == kUpdateBlockReply)) {
       resetConfirmed = true;
     }
   }
@@ -347,7 +349,11 @@ void SimController::OnDeviceOutput(const std::uint8_t* bytes, std::size_t length
       Enqueue(transparentOwner_, owner->second, indication);
     }
   }
-  if (resetConfirmed) StartReloadLocked();
+  // The driver reloads when the device restarts: after a reset that is no
+  // entry into the loader, and after the record that ends an update block.
+  // The device set its restart before it sent the reply, and its lock is not
+  // held while it writes.
+  if (resetConfirmed && device_ && device_->Restarting()) StartReloadLocked();
 }
 
 void SimController::StartReloadLocked() {
@@ -446,8 +452,14 @@ unsigned char* SimController::GetSerialNumber(unsigned controller, unsigned char
 }
 
 bool SimController::Set(const std::string& name, long value) {
-  std::lock_guard lock(mutex_);
-  return settings_.Set(name, value);
+  sim::SimDevice* device = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (!settings_.Set(name, value)) return false;
+    if (name == "capi_update") device = device_.get();
+  }
+  if (device) device->SetUpdateType(value ? "Capi" : "COM");
+  return true;
 }
 
 void SimController::SetManufacturer(const std::string& text) {

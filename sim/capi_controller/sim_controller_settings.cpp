@@ -19,6 +19,7 @@ constexpr Named kNames[] = {
     {"reload_delay_ms", &SimControllerSettings::reloadDelayMs},
     {"ring_before_request", &SimControllerSettings::ringBeforeRequest},
     {"silent_confirmations", &SimControllerSettings::silentConfirmations},
+    {"capi_update", &SimControllerSettings::capiUpdate},
 };
 }  // namespace
 
