@@ -144,7 +144,10 @@ bool CUpdatePage::Apply() {
 }
 
 bool CUpdatePage::Transmit() {
-  return RunFirmwareUpdate(*this, objects_);
+  updating_ = true;
+  const bool done = RunFirmwareUpdate(*this, objects_);
+  updating_ = false;
+  return done;
 }
 
 void CUpdatePage::ShowUpdateLog() {
@@ -155,6 +158,7 @@ void CUpdatePage::ShowUpdateLog() {
 // The windows keep painting while an update sends its records one after the
 // other without waiting in between.
 void CUpdatePage::KeepPainting() {
+  if (!updating_) return;
   if (!paintTimer_.isValid() || paintTimer_.elapsed() >= kPaintIntervalMs) {
     paintTimer_.start();
     if (!PaintPump::Running()) PaintPump::Run();

@@ -47,6 +47,7 @@ class CUpdatePage : public CSettingsPage, public UpdatePageView {
 
   MainObjects& objects_;
   QElapsedTimer paintTimer_;
+  bool updating_ = false;  // inside Transmit
 };
 
 }  // namespace lumo
