@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "capi/capi_message_codec.h"
 #include "capi/device_capi_client.h"
 #include "capi/required_manufacturer.h"
+#include "platform/serial/com_port_map.h"
+#include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
 
 namespace lumo::sim {
@@ -66,6 +69,46 @@ SimController::~SimController() {
   DropApplicationsLocked();
 }
 
+// The serial line of the device while the CAPI lets go of it: a
+// pseudo-terminal linked as COM com, the link removed again with it.
+class SimController::SerialLine {
+ public:
+  SerialLine(sim::SimDevice& device, unsigned com)
+      : simulator_(device),
+        link_(std::filesystem::path(ComPortMap::DefaultLinksDir()) /
+              ("com" + std::to_string(com))) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(link_, error);
+    // An entry that is not a link is the user's: never replaced.
+    if (std::filesystem::exists(status) && !std::filesystem::is_symlink(status)) return;
+    made_ = ComPortMap::Link(ComPortMap::DefaultLinksDir(), com, simulator_.SlavePath());
+  }
+  ~SerialLine() {
+    std::error_code error;
+    if (made_ && std::filesystem::read_symlink(link_, error) == simulator_.SlavePath())
+      std::filesystem::remove(link_, error);
+  }
+
+ private:
+  sim::PtySimulator simulator_;
+  std::filesystem::path link_;
+  bool made_ = false;
+};
+
+void SimController::ToSerialPort(unsigned com) {
+  std::lock_guard serial(serialMutex_);
+  if (serial_ || !device_) return;
+  serial_ = std::make_unique<SerialLine>(*device_, com);
+}
+
+void SimController::ToController() {
+  std::lock_guard serial(serialMutex_);
+  if (!serial_) return;
+  serial_.reset();  // the pseudo-terminal lets go of the device's output
+  device_->SetOutput(
+      [this](const std::uint8_t* bytes, std::size_t length) { OnDeviceOutput(bytes, length); });
+}
+
 std::unique_ptr<sim::SimDevice> SimController::NewDevice() {
   // Connected before the lock is taken: the device calls back under its own
   // output lock, so its locks always come before this controller's.
@@ -76,6 +119,10 @@ std::unique_ptr<sim::SimDevice> SimController::NewDevice() {
 }
 
 void SimController::ResetAll() {
+  {
+    std::lock_guard serial(serialMutex_);
+    serial_.reset();
+  }
   std::unique_ptr<sim::SimDevice> previous;
   {
     std::lock_guard lock(mutex_);
@@ -198,6 +245,8 @@ unsigned SimController::PutMessage(unsigned applicationId, const unsigned char* 
       return capi::kIllegalCommand;
     }
   }
+  if (work.toSerial > 0) ToSerialPort(work.toSerial);
+  if (work.toController) ToController();
   if (work.ringExtension >= 0) device->RingExtension(work.ringExtension, "0301234567");
   if (!work.bytes.empty()) device->Receive(work.bytes.data(), work.bytes.size());
   return capi::kNoError;
@@ -228,7 +277,7 @@ void SimController::HandleManufacturer(unsigned applicationId, Application& appl
     if (request.function == DeviceCapiClient::kTransparentFunction) {
       result = TransparentRequest(applicationId, request, work);
     } else if (request.function == DeviceCapiClient::kDisableFunction) {
-      result = DisableRequest(request);
+      result = DisableRequest(request, work);
     } else {
       result = kUnknownOperation;
     }
@@ -276,7 +325,7 @@ std::uint16_t SimController::TransparentRequest(unsigned applicationId, const Ca
   }
 }
 
-std::uint16_t SimController::DisableRequest(const CapiMessage& request) {
+std::uint16_t SimController::DisableRequest(const CapiMessage& request, DeviceWork* work) {
   switch (OperationOf(request.manuData)) {
     case Op::kOpDisable:
       ++counters_.disables;
@@ -284,11 +333,15 @@ std::uint16_t SimController::DisableRequest(const CapiMessage& request) {
       // The controller lets go of the device: the transparent channel ends.
       transparentOpen_ = false;
       transparentOwner_ = 0;
+      if (disableCount_ == 1 && settings_.serialCom >= 1 && settings_.serialCom <= 9) {
+        work->toSerial = static_cast<unsigned>(settings_.serialCom);
+      }
       return kOk;
     case Op::kOpEnable:
       ++counters_.enables;
       if (disableCount_ == 0) return kRefused;
       --disableCount_;
+      if (disableCount_ == 0) work->toController = true;
       return kOk;
     default:
       return kUnknownOperation;

@@ -20,6 +20,7 @@ constexpr Named kNames[] = {
     {"ring_before_request", &SimControllerSettings::ringBeforeRequest},
     {"silent_confirmations", &SimControllerSettings::silentConfirmations},
     {"capi_update", &SimControllerSettings::capiUpdate},
+    {"serial_com", &SimControllerSettings::serialCom},
 };
 }  // namespace
 

@@ -16,13 +16,16 @@ inline std::string FirmwareIdentity(const std::string& version) {
   return "$Version: " + version + "$Date: 20.06.02$Time: 09:15$";
 }
 
-// Intel HEX of the bytes, written by srecord's srec_cat with 16-bit addresses
-// from offset and dataPerRecord bytes per record (its end-of-file record
-// included); empty when srec_cat failed.
-inline std::string SrecCat(const std::string& binaryPath, unsigned offset, int dataPerRecord) {
-  const std::string command = "srec_cat '" + binaryPath + "' -binary -offset " +
-                              std::to_string(offset) + " -o - -intel -address-length=2 " +
-                              "-output-block-size=" + std::to_string(dataPerRecord);
+// Intel HEX of the bytes, written by srecord's srec_cat from offset with
+// dataPerRecord bytes per record (its end-of-file record included): 16-bit
+// addresses while they fit, else with extended address records; empty when
+// srec_cat failed.
+inline std::string SrecCat(const std::string& binaryPath, std::size_t size, unsigned offset,
+                           int dataPerRecord) {
+  const bool fits = offset + size <= 0x10000;
+  const std::string command =
+      "srec_cat '" + binaryPath + "' -binary -offset " + std::to_string(offset) + " -o - -intel " +
+      (fits ? "-address-length=2 " : "") + "-output-block-size=" + std::to_string(dataPerRecord);
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {};
   std::string out;
@@ -41,7 +44,8 @@ inline std::string MakeUpdateFile(const std::string& folder, const std::string& 
   for (std::size_t b = 0; b < images.size(); ++b) {
     const std::string binary = folder + "/" + name + "." + std::to_string(b) + ".bin";
     WriteFile(binary, images[b]);
-    std::string hex = SrecCat(binary, 0x1000 * static_cast<unsigned>(b), dataPerRecord);
+    std::string hex =
+        SrecCat(binary, images[b].size(), 0x1000 * static_cast<unsigned>(b), dataPerRecord);
     if (hex.empty()) return {};
     text += hex + ";block\r\n";
   }

@@ -324,6 +324,25 @@ TEST_F(CapiUpdateTest, NoToDisablingTheCapiClosesTheFileAndSendsNothing) {
   EXPECT_TRUE(std::filesystem::remove(view_.UpdateFilePath()));
 }
 
+TEST_F(CapiUpdateTest, AComTypeDeviceIsUpdatedOnItsSerialPortAndGivenBackToTheCapi) {
+  sim_.Set("serial_com", 4);  // a disabled CAPI lets the device answer on COM4
+  Open(false);
+  File("com.dat", {FirmwareImage(500, "01.04.00", 3), FirmwareImage(200, "01.04.00", 4)});
+  ASSERT_TRUE(Transmit({MR::kYes, MR::kYes}, Options()));
+  EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kRunUpdate, MessageId::kDisableCapiController,
+                                           MessageId::kUpdateFinished}));
+  EXPECT_EQ(sim_.Counter("disables"), 1);
+  EXPECT_EQ(sim_.Counter("enables"), 1);
+  EXPECT_EQ(sim_.FramesToDevice(kUpdateBlock), 0) << "the records went over the serial line";
+  EXPECT_EQ(Count(view_.statuses, Text(StringId::kUpdateWaitingForDevice)), 1u);
+  EXPECT_FALSE(link_.Serial().IsOpen());
+  EXPECT_EQ(link_.LinkMode(), LinkMode::kTransparentOpen) << "the link is back";
+  EXPECT_EQ(settings_.Version, "01.04.00");
+  IdentificationInfo info;
+  ASSERT_TRUE(link_.Identify(&info));
+  EXPECT_EQ(info.version, "01.04.00");
+}
+
 TEST_F(CapiUpdateTest, WithoutTheTelephoneSystemOnASerialPortTheCapiIsEnabledAgain) {
   Open(false);
   File("com.dat", {FirmwareImage(200, "01.04.00", 3)});
