@@ -1,6 +1,7 @@
 #include "app/ui/update_log_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -24,7 +25,10 @@ CUpdateLogDlg::CUpdateLogDlg(const std::string& logText, QWidget* parent)
   const QStringList lines = FromStd(logText).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   for (const QString& line : lines) {
     auto* item = new QTreeWidgetItem(list_, line.split(QLatin1Char('\t')));
-    item->setToolTip(1, item->text(1));
+    // The file by its name; the whole path in its tip.
+    const QString path = item->text(1);
+    item->setText(1, QFileInfo(path).fileName());
+    item->setToolTip(1, path);
   }
   for (int column = 0; column < list_->columnCount(); ++column)
     list_->resizeColumnToContents(column);
