@@ -260,7 +260,8 @@ void DeviceModel::UpdateBlock(std::uint8_t code, const std::vector<std::uint8_t>
   if (updateBytes_ + data.size() <= kMaxUpdateBytes) {
     updateBytes_ += data.size();
     updateRecords_.push_back(data);
-    if (data.size() >= 4 && data[3] == kDataRecord) firmwareImage_.append(data.begin() + 4, data.end());
+    if (data.size() >= 4 && data[3] == kDataRecord)
+      firmwareImage_.append(data.begin() + 4, data.end());
   }
   Status(fx, code, kOk);
   if (updateMode_ && IsEndOfFileRecord(data)) {
