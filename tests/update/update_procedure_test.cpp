@@ -268,7 +268,7 @@ TEST_F(SerialUpdateTest, TheServiceButtonsReachTheTelephoneSystem) {
 
 class CapiUpdateTest : public UpdateTestBase {
  protected:
-  CapiUpdateTest() : UpdateTestBase(50) {}
+  CapiUpdateTest() : UpdateTestBase(25) {}
   ~CapiUpdateTest() override { link_.Close(); }
 
   void Open(bool capiTypeDevice) {
