@@ -53,8 +53,21 @@ void PutDword(unsigned char* buffer, std::size_t offset, unsigned value) {
 }
 }  // namespace
 
+// The library stays loaded to the end of the process, when its statics go in
+// the reverse order of their making: the system clock is made before the
+// controller, so that it outlives the device threads the controller ends
+// (a test's clock may be installed meanwhile: it stays installed).
+static void MakeSystemClockFirst() {
+  Clock* installed = &GetClock();
+  SetClock(nullptr);
+  Clock* system = &GetClock();
+  SetClock(installed == system ? nullptr : installed);
+}
+
 SimController& SimController::Instance() {
+  static const bool clockMade = (MakeSystemClockFirst(), true);
   static SimController controller;
+  (void)clockMade;
   return controller;
 }
 
