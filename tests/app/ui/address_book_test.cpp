@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -699,7 +700,10 @@ TEST_F(CallNotificationTest, ACallFromTheAddressBookIsNamedInTheReportAndTheWind
   device_->RingExtension(0, "0301234567");
   ASSERT_TRUE(test::ProcessUntil([&] { return Line(0) != QStringLiteral("<none>"); }));
   EXPECT_EQ(Line(0), QStringLiteral("Llamada de Ana (0301234567)."));
-  EXPECT_EQ(Report().back(), "1 Llamada de Ana (0301234567).");
+  // The telephone system's own status lines for the ring may come before or after it.
+  const std::vector<std::string> report = Report();
+  EXPECT_NE(std::find(report.begin(), report.end(), "1 Llamada de Ana (0301234567)."),
+            report.end());
   CCallNotifyDlg* notify = CCallNotifyDlg::Instance();
   EXPECT_TRUE(notify->isVisible());
   EXPECT_TRUE(notify->windowFlags() & Qt::WindowStaysOnTopHint);
