@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/temporary_file.h"
 #include "platform/xbase/file_io.h"
 
 namespace lumo::xbase {
@@ -294,7 +295,7 @@ DbfFile::Status DbfFile::Pack() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return Status::kIoError;
   std::string tempPath;
-  int temp = CreateSiblingTemp(path_, &tempPath);
+  int temp = TemporaryFile::Create(path_, &tempPath);
   if (temp < 0) return Status::kNoAccess;
   auto fail = [&](Status s) {
     ::close(temp);
@@ -337,7 +338,7 @@ DbfFile::Status DbfFile::Pack() {
   }
   // Only root may hand the file back to its owner; the packed table is usable either way.
   [[maybe_unused]] int owned = ::fchown(temp, st.st_uid, st.st_gid);
-  if (!CommitSibling(temp, tempPath, path_)) return fail(Status::kIoError);
+  if (!TemporaryFile::Commit(temp, tempPath, path_)) return fail(Status::kIoError);
   headerMap_.Unmap();
   ::close(fd_);
   fd_ = temp;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "database/indexed_table.h"
+#include "platform/temporary_file.h"
 #include "platform/xbase/index_file.h"
 #include "tests/database/table_files.h"
 
@@ -306,6 +307,38 @@ TEST_F(TableTest, PackRemovesMarkedRecordsAndRebuildsTheIndex) {
   table = Reopen();
   EXPECT_EQ(table->RecCount(), 2);
   ASSERT_NE(table->OpenIndex(), nullptr);
+}
+
+// A pack or an index write ended by a crash leaves its temporary copy; the
+// next open removes it, but never the copy of a writer still at work.
+TEST_F(TableTest, OpenRemovesTheTemporaryFilesOfWritesACrashEnded) {
+  CreateWith({"Anna"}).reset();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string temp;
+    const bool made =
+        TemporaryFile::Create(path_, &temp) >= 0 && TemporaryFile::Create(indexPath_, &temp) >= 0;
+    ::_exit(made ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string live;
+  const int liveFd = TemporaryFile::Create(path_, &live);
+  ASSERT_GE(liveFd, 0);
+  auto entries = [this] {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+      n += !entry.is_directory();
+    return n;
+  };
+  EXPECT_EQ(entries(), 5u);
+  auto table = Reopen();
+  EXPECT_EQ(table->RecCount(), 1);
+  EXPECT_EQ(entries(), 3u);  // the table, its index and the live writer's file
+  EXPECT_TRUE(std::filesystem::exists(live));
+  ::close(liveFd);
 }
 
 TEST_F(TableTest, AppendedRecordSurvivesACrashOfTheProgram) {
