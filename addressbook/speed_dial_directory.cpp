@@ -120,11 +120,11 @@ bool SpeedDialDirectory::Load(const std::string& path) {
 
 bool SpeedDialDirectory::Save() const {
   if (path_.empty() || problem_ != FileProblem::kNone) return false;
-  // Respect a file the user made read-only (no write permission bit, which
-  // holds for root too), although the rename below could replace it.
+  // Respect a file the user may not write (also a read-only one for root),
+  // although the rename below could replace it.
+  if (!TemporaryFile::MayReplace(path_)) return false;
   struct stat info {};
   const bool exists = stat(path_.c_str(), &info) == 0;
-  if (exists && ((info.st_mode & 0222) == 0 || access(path_.c_str(), W_OK) != 0)) return false;
   // A temporary name of our own, so that no file of the user's is written over.
   std::string temporary;
   int fd = TemporaryFile::Create(path_, &temporary);

@@ -170,6 +170,9 @@ bool CStatusReport::Save(const std::string& path) const {
   std::vector<StatusEntry> entries = Snapshot();
   if (entries.empty()) return true;
 
+  // A report the user may not write stays as it is, although the rename
+  // below could replace it.
+  if (!TemporaryFile::MayReplace(path)) return false;
   std::string temporary;
   int descriptor = TemporaryFile::Create(path, &temporary);
   if (descriptor < 0) return false;

@@ -74,6 +74,7 @@ bool StateFile::Store(const SimConfig& config) const {
   bytes.resize(bytes.size() + 2);
   PutU16(&bytes[bytes.size() - 2], FrameCodec::ComputeFcs(image.data(), image.size()));
 
+  if (!TemporaryFile::MayReplace(path_)) return false;  // a state the user made read-only
   std::string temporary;
   int fd = TemporaryFile::Create(path_, &temporary, 0644);
   if (fd < 0) return false;

@@ -65,6 +65,7 @@ bool AtomicFileWriter::Write(const std::string& linkOrPath, std::string_view byt
   std::string folder = FolderOf(path);
   if (!CreateFolders(folder, error)) return false;
   int code = 0;
+  if (!TemporaryFile::MayReplace(path, &code)) return Fail(error, code);
   std::string tempPath;
   int fd = TemporaryFile::Create(path, &tempPath);
   if (fd < 0) return Fail(error, errno);

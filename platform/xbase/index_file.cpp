@@ -163,7 +163,7 @@ IndexFile::Status IndexFile::Read(const std::string& path, Contents* contents,
 }
 
 bool IndexFile::Write(const std::string& path, const Contents& contents) {
-  if (Identify(path) == Status::kForeign) return false;
+  if (Identify(path) == Status::kForeign || !TemporaryFile::MayReplace(path)) return false;
   std::string tempPath;
   int fd = TemporaryFile::Create(path, &tempPath);
   if (fd < 0) return false;

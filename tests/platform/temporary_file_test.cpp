@@ -161,5 +161,30 @@ TEST(TemporaryFile, CommitNewNeverReplacesAFile) {
   EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"t.dbf", "u.dbf"}));
 }
 
+// A rename replaces any file of a folder the user may write: the writers ask
+// first. Root may write everything, yet a file without its owner's write bit
+// is read-only for root too.
+TEST(TemporaryFile, AFileItsUserMayNotWriteIsNotToBeReplaced) {
+  TempFolder folder;
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool replaceable;
+  } cases[] = {
+      {"ordinary", 0644, true},        {"private", 0600, true},
+      {"read-only", 0444, false},      {"owner may not write", 0066, false},
+      {"no permissions", 0000, false}, {"write only", 0200, true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder / c.what;
+    WriteFile(path, "kept");
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    int error = 0;
+    EXPECT_EQ(TemporaryFile::MayReplace(path, &error), c.replaceable) << c.what;
+    EXPECT_EQ(error, c.replaceable ? 0 : EACCES) << c.what;
+  }
+  EXPECT_TRUE(TemporaryFile::MayReplace(folder / "missing"));  // created, not replaced
+}
+
 }  // namespace
 }  // namespace lumo

@@ -95,6 +95,21 @@ TEST(RegistryFile, AFailingWriteLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 // The file is kept in another folder (dotfiles) and linked into the configuration folder.
+// The rename could replace it, but the user made it read-only (for root too).
+TEST(RegistryFile, AReadOnlyFileIsNotReplacedAndTheSaveSaysWhy) {
+  TempFolder temp;
+  const std::string path = temp / "registry.reg";
+  WriteFile(path, kSmallFile);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  RegistryFile file(path);
+  ASSERT_EQ(file.Load().status, RegistryFileStatus::kLoaded);
+  file.Store().CreateKey("HKEY_USERS\\Lumo\\New");
+  EXPECT_FALSE(file.Save());
+  EXPECT_EQ(file.LastError(), EACCES);  // what creating a file one may not write gives
+  EXPECT_EQ(ReadFile(path), kSmallFile);
+  EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"registry.reg"});
+}
+
 TEST(RegistryFile, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
   TempFolder temp;
   std::filesystem::create_directory(temp / "dotfiles");
