@@ -36,7 +36,7 @@ namespace {
 constexpr int kDefaultKills = 6;
 // Every so many rounds the folder starts empty again: the writer then
 // creates its file, and a kill may come during the creation.
-constexpr int kRoundsPerFolder = 10;
+constexpr int kRoundsPerFolder = 4;
 constexpr int kLongestLifeMs = 25;
 
 int EnvironmentNumber(const char* name, int fallback) {
@@ -256,8 +256,9 @@ class CrashTest : public ::testing::TestWithParam<const char*> {
   void CheckStatusReport(long announced) {
     const std::string path = Path(kCrashReportFile);
     CStatusReport report;
+    // Loaded as at the program's start, also when there is no file yet.
     const bool exists = std::filesystem::exists(path);
-    if (exists && !report.Load(path)) {
+    if (!report.Load(path) && exists) {
       ++figures_.unopenable;
       folder_.emplace();
       previousLines_ = 0;
