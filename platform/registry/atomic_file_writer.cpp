@@ -66,6 +66,9 @@ bool AtomicFileWriter::Write(const std::string& linkOrPath, std::string_view byt
   if (!CreateFolders(folder, error)) return false;
   int code = 0;
   if (!TemporaryFile::MayReplace(path, &code)) return Fail(error, code);
+  // A file the program never reads back (an export) loses what earlier
+  // writes that a crash ended left beside it here.
+  TemporaryFile::RemoveStale(path);
   std::string tempPath;
   int fd = TemporaryFile::Create(path, &tempPath);
   if (fd < 0) return Fail(error, errno);

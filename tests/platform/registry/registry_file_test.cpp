@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 
 #include "platform/registry/atomic_file_writer.h"
+#include "platform/temporary_file.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
@@ -69,6 +71,25 @@ TEST(RegistryFile, ReplacingKeepsTheFileModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"registry.reg"});
 }
 
+// A save that a kill ended leaves its temporary file; the next start's load
+// removes it.
+TEST(RegistryFile, LoadRemovesWhatASaveEndedByACrashLeft) {
+  TempFolder temp;
+  const std::string path = temp / "registry.reg";
+  WriteFile(path, kSmallFile);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::string name;
+    ::_exit(TemporaryFile::Create(path, &name) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(FolderEntries(temp.Path()).size(), 2u);
+  RegistryFile file(path);
+  EXPECT_EQ(file.Load().status, RegistryFileStatus::kLoaded);
+  EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"registry.reg"});
+}
+
 // The disk fills up in the middle of the write (here: a file size limit).
 TEST(RegistryFile, AFailingWriteLeavesTheOldFileAndNoTemporaryFile) {
   TempFolder temp;
@@ -94,7 +115,6 @@ TEST(RegistryFile, AFailingWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"registry.reg"});
 }
 
-// The file is kept in another folder (dotfiles) and linked into the configuration folder.
 // The rename could replace it, but the user made it read-only (for root too).
 TEST(RegistryFile, AReadOnlyFileIsNotReplacedAndTheSaveSaysWhy) {
   TempFolder temp;
@@ -110,6 +130,7 @@ TEST(RegistryFile, AReadOnlyFileIsNotReplacedAndTheSaveSaysWhy) {
   EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"registry.reg"});
 }
 
+// The file is kept in another folder (dotfiles) and linked into the configuration folder.
 TEST(RegistryFile, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
   TempFolder temp;
   std::filesystem::create_directory(temp / "dotfiles");
