@@ -37,7 +37,7 @@ constexpr int kDefaultKills = 6;
 // Every so many rounds the folder starts empty again: the writer then
 // creates its file, and a kill may come during the creation.
 constexpr int kRoundsPerFolder = 4;
-constexpr int kLongestLifeMs = 25;
+constexpr int kLongestLifeMs = 50;
 
 int EnvironmentNumber(const char* name, int fallback) {
   const char* text = std::getenv(name);
@@ -52,6 +52,10 @@ struct Figures {
   int damaged = 0;         // records or values that no write of the writer made
   int staleTemporary = 0;  // temporary files left after the file was opened
   int writerFailures = 0;  // the writer ended by itself
+  // How the kills fell: after the writer's first completed write, and the
+  // temporary files they left for the next open to remove.
+  int killsAfterAWrite = 0;
+  int temporaryLeftByKills = 0;
 };
 
 // One record of a table as the check reads it back.
@@ -163,6 +167,8 @@ class CrashTest : public ::testing::TestWithParam<const char*> {
     const long announced = LastAnnounced(child.output);
     ++figures_.kills;
     if (!WIFSIGNALED(status)) ++figures_.writerFailures;
+    if (announced > 0) ++figures_.killsAfterAWrite;
+    figures_.temporaryLeftByKills += TemporaryFilesIn(folder_->Path());
     Check(run, announced);
     figures_.staleTemporary += TemporaryFilesIn(folder_->Path());
   }
@@ -290,7 +296,9 @@ TEST_P(CrashTest, FilesSurviveAKillAtAnyMoment) {
   std::cout << Kind() << ": " << figures_.kills << " kills, " << figures_.losses << " losses, "
             << figures_.unopenable << " unopenable, " << figures_.damaged << " damaged, "
             << figures_.staleTemporary << " stale temporary files after reopening, "
-            << figures_.writerFailures << " writer failures\n";
+            << figures_.writerFailures << " writer failures (" << figures_.killsAfterAWrite
+            << " kills after a completed write, " << figures_.temporaryLeftByKills
+            << " temporary files left by the kills)\n";
   EXPECT_EQ(figures_.losses, 0);
   EXPECT_EQ(figures_.unopenable, 0);
   EXPECT_EQ(figures_.damaged, 0);
