@@ -11,6 +11,7 @@
 
 #include "dialing/number_filter.h"
 #include "platform/code_page.h"
+#include "platform/temporary_file.h"
 #include "platform/trace.h"
 
 namespace lumo {
@@ -78,6 +79,9 @@ bool SpeedDialDirectory::Load(const std::string& path) {
   path_ = path;
   problem_ = FileProblem::kNone;
   problemOffset_ = 0;
+  // Saves that a crash ended leave their temporary files behind; only those
+  // whose writer has ended go (see TemporaryFile).
+  TemporaryFile::RemoveStale(path);
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) return false;
@@ -116,19 +120,19 @@ bool SpeedDialDirectory::Load(const std::string& path) {
 
 bool SpeedDialDirectory::Save() const {
   if (path_.empty() || problem_ != FileProblem::kNone) return false;
-  // Respect a file the user made read-only (no write permission bit, which
-  // holds for root too), although the rename below could replace it.
+  // Respect a file the user may not write (also a read-only one for root),
+  // although the rename below could replace it.
+  if (!TemporaryFile::MayReplace(path_)) return false;
   struct stat info {};
   const bool exists = stat(path_.c_str(), &info) == 0;
-  if (exists && ((info.st_mode & 0222) == 0 || access(path_.c_str(), W_OK) != 0)) return false;
   // A temporary name of our own, so that no file of the user's is written over.
-  std::string temporary = path_ + ".tmp-XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  int fd = TemporaryFile::Create(path_, &temporary);
   if (fd < 0) return false;
   bool ok = fchmod(fd, exists ? (info.st_mode & 07777) : 0644) == 0 &&
             WriteAll(fd, block_.data(), block_.size()) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temporary.c_str(), path_.c_str()) == 0;
+  if (ok) ok = TemporaryFile::Rename(temporary, path_);
   if (!ok) unlink(temporary.c_str());
   return ok;
 }

@@ -11,6 +11,7 @@
 
 #include "app/status_file_tail.h"
 #include "platform/code_page.h"
+#include "platform/temporary_file.h"
 
 namespace lumo {
 
@@ -161,10 +162,13 @@ bool CStatusReport::Save(const std::string& path) const {
   std::vector<StatusEntry> entries = Snapshot();
   if (entries.empty()) return true;
 
-  std::string temporary = path + ".XXXXXX";
-  int descriptor = mkstemp(temporary.data());
+  // A report the user may not write stays as it is, although the rename
+  // below could replace it.
+  if (!TemporaryFile::MayReplace(path)) return false;
+  std::string temporary;
+  int descriptor = TemporaryFile::Create(path, &temporary);
   if (descriptor < 0) return false;
-  // mkstemp makes the file private; the report keeps the mode of the file it
+  // The temporary file is private; the report keeps the mode of the file it
   // replaces, or the usual mode of a new file.
   struct stat existing {};
   fchmod(descriptor, stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644);
@@ -185,7 +189,7 @@ bool CStatusReport::Save(const std::string& path) const {
   ok = std::fflush(file) == 0 && ok;
   ok = fsync(fileno(file)) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (ok) ok = TemporaryFile::Rename(temporary, path);
   if (!ok) unlink(temporary.c_str());
   return ok;
 }
@@ -193,6 +197,9 @@ bool CStatusReport::Save(const std::string& path) const {
 bool CStatusReport::Load(const std::string& path) {
   leftOutOlderLines_ = false;
   ui_.ShowProgress(ProgressTextId::kLoadingStatusReport, 0);
+  // Saves that a crash ended leave their temporary files behind; only those
+  // whose writer has ended go (see TemporaryFile).
+  TemporaryFile::RemoveStale(path);
   // The progress window stays open; the start-up's next progress reuses it.
   std::FILE* file = OpenRegularFile(path);
   if (!file) return false;

@@ -33,35 +33,17 @@ function(lumo_test name)
   endif()
 endfunction()
 
-# lumo_fuzzer(NAME SOURCES... [INSTRUMENT LIBS...] [DEPS LIBS...]): a libFuzzer
-# target (LUMO_BUILD_FUZZERS, clang). The sources of the INSTRUMENT libraries
-# are compiled into the fuzzer, so that libFuzzer sees their coverage; what
-# those libraries link stays linked as it is.
+# lumo_fuzzer(NAME SOURCES... DEPS LIBS...): a libFuzzer target
+# (LUMO_BUILD_FUZZERS, clang). The fuzz tree builds every library with
+# coverage and the sanitizers (cmake/LumoSanitizers.cmake): the fuzzer links
+# them as they are.
 function(lumo_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;INSTRUMENT;DEPS" ${ARGN})
-  set(sources ${ARG_SOURCES})
-  set(deps ${ARG_DEPS})
-  foreach(lib IN LISTS ARG_INSTRUMENT)
-    get_target_property(dir ${lib} SOURCE_DIR)
-    get_target_property(libSources ${lib} SOURCES)
-    foreach(source IN LISTS libSources)
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
-      list(APPEND sources ${source})
-    endforeach()
-    get_target_property(libDeps ${lib} LINK_LIBRARIES)
-    if(libDeps)
-      list(APPEND deps ${libDeps})
-    endif()
-  endforeach()
-  if(deps AND ARG_INSTRUMENT)
-    list(REMOVE_ITEM deps ${ARG_INSTRUMENT})
-  endif()
-  list(REMOVE_DUPLICATES deps)
-  add_executable(${name} ${sources})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${name} PRIVATE ${deps})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY LUMO_FUZZERS ${name})
 endfunction()
 

@@ -21,7 +21,8 @@ struct IndexedTableSchema {
 // open and the tag selected; nullptr when that fails. The error code is reset
 // in every case.
 //  - A missing file is created (taken exclusively) with the schema's fields
-//    and tag; a file that exists but does not open is never replaced.
+//    and tag, as is one of 0 bytes; a file that exists but does not open is
+//    never replaced.
 //  - A table without the required field does not open.
 //  - A missing index, or one whose tag is absent, filtered, on another field
 //    or of the other uniqueness, is built anew with the table taken

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/temporary_file.h"
 #include "platform/trace.h"
 #include "platform/xbase/dbf_header.h"
 #include "platform/xbase/index_file.h"
@@ -57,6 +58,11 @@ Table::~Table() {
 }
 
 std::unique_ptr<Table> Table::Open(Context& context, const std::string& path) {
+  // What writes ended by a crash left beside the table and its index (a
+  // pack's copy, a table being created, an index being written) goes first;
+  // the temporary files of live writers stay, whatever the access mode.
+  TemporaryFile::RemoveStale(path);
+  TemporaryFile::RemoveStale(IndexFile::PathFor(path));
   DbfFile::Status status = DbfFile::Status::kOk;
   std::unique_ptr<DbfFile> file = DbfFile::Open(path, LockFor(context), &status);
   if (!file) {

@@ -33,10 +33,11 @@ using TagInfo = xbase::TagDefinition;
 class Table {
  public:
   // Opens an existing table with the context's access mode (kErrorOpen when
-  // there is no such file; a file that is not a table is left untouched).
+  // there is no such file or it has 0 bytes; a file that is not a table is
+  // left untouched).
   static std::unique_ptr<Table> Open(Context& context, const std::string& path);
   // Creates a new table (language driver: code page 850) without index.
-  // Never replaces an existing file.
+  // Never replaces an existing file, except one of 0 bytes.
   static std::unique_ptr<Table> Create(Context& context, const std::string& path,
                                        const std::vector<FieldInfo>& fields);
 

@@ -11,6 +11,7 @@
 
 #include "platform/registry/atomic_file_writer.h"
 #include "platform/registry/user_folders.h"
+#include "platform/temporary_file.h"
 
 namespace lumo {
 
@@ -87,6 +88,8 @@ std::optional<std::string> SnapshotStore::Keep(const ConfigSnapshot& snapshot, s
     if (!std::filesystem::exists(path, ec)) break;
   }
   if (!Write(path, snapshot, error)) return std::nullopt;
+  // Snapshots that a crash ended leave their temporary files behind.
+  TemporaryFile::RemoveStaleInFolder(folder_);
   std::vector<Name> names = SnapshotFiles();
   for (std::size_t i = 0; i + kKept < names.size(); ++i) {
     std::error_code ec;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device_link/frame_codec.h"
+#include "platform/temporary_file.h"
 #include "sim/byte_fields.h"
 
 namespace lumo::sim {
@@ -32,6 +33,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t length) {
 }  // namespace
 
 StateFile::Status StateFile::Load(SimConfig* config) const {
+  TemporaryFile::RemoveStale(path_);  // what a store that a crash ended left
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? Status::kMissing : Status::kUnreadable;
   // One byte more than a valid file holds, to notice a longer one.
@@ -72,12 +74,13 @@ bool StateFile::Store(const SimConfig& config) const {
   bytes.resize(bytes.size() + 2);
   PutU16(&bytes[bytes.size() - 2], FrameCodec::ComputeFcs(image.data(), image.size()));
 
-  const std::string temporary = path_ + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (!TemporaryFile::MayReplace(path_)) return false;  // a state the user made read-only
+  std::string temporary;
+  int fd = TemporaryFile::Create(path_, &temporary, 0644);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temporary.c_str(), path_.c_str()) == 0;
+  if (ok) ok = TemporaryFile::Rename(temporary, path_);
   if (!ok) ::unlink(temporary.c_str());
   return ok;
 }

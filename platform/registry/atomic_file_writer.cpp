@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/temporary_file.h"
+
 namespace lumo {
 
 namespace {
@@ -17,11 +19,6 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -34,14 +31,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
-}
-
-// The rename is only durable once the folder entry reaches the disk too.
-void SyncFolder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 // A file kept elsewhere through a symbolic link (a folder of dotfiles) stays
@@ -75,19 +64,24 @@ bool AtomicFileWriter::Write(const std::string& linkOrPath, std::string_view byt
   const std::string path = FollowLinks(linkOrPath);
   std::string folder = FolderOf(path);
   if (!CreateFolders(folder, error)) return false;
-  std::string tempPath = folder + "/." + FileNameOf(path) + ".XXXXXX";
-  int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
+  int code = 0;
+  if (!TemporaryFile::MayReplace(path, &code)) return Fail(error, code);
+  // A file the program never reads back (an export) loses what earlier
+  // writes that a crash ended left beside it here.
+  TemporaryFile::RemoveStale(path);
+  std::string tempPath;
+  int fd = TemporaryFile::Create(path, &tempPath);
   if (fd < 0) return Fail(error, errno);
   struct stat old {};
   bool ok = WriteAll(fd, bytes);
   if (ok && ::stat(path.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
   if (ok) ok = ::fsync(fd) == 0;
-  int code = ok ? 0 : errno;
+  code = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     code = errno;
   }
-  if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) {
+  if (ok && !TemporaryFile::Rename(tempPath, path)) {
     ok = false;
     code = errno;
   }
@@ -95,7 +89,6 @@ bool AtomicFileWriter::Write(const std::string& linkOrPath, std::string_view byt
     ::unlink(tempPath.c_str());
     return Fail(error, code);
   }
-  SyncFolder(folder);
   return true;
 }
 

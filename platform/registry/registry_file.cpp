@@ -14,6 +14,7 @@
 #include "platform/registry/atomic_file_writer.h"
 #include "platform/registry/regedit4_writer.h"
 #include "platform/registry/user_folders.h"
+#include "platform/temporary_file.h"
 #include "platform/trace.h"
 
 namespace lumo {
@@ -121,6 +122,9 @@ std::string RegistryFile::DefaultPath() {
 RegistryFile::RegistryFile(std::string path) : path_(std::move(path)) {}
 
 RegistryLoadResult RegistryFile::Load() {
+  // Saves that a crash ended leave their temporary files behind; only those
+  // whose writer has ended go (see TemporaryFile).
+  TemporaryFile::RemoveStale(path_);
   store_.Clear();
   RegistryLoadResult result;
   std::string bytes;

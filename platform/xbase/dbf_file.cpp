@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/temporary_file.h"
 #include "platform/xbase/file_io.h"
 
 namespace lumo::xbase {
@@ -40,6 +41,31 @@ DbfFile::Status OpenErrorStatus(int error) {
 
 void SetStatus(DbfFile::Status* status, DbfFile::Status value) {
   if (status) *status = value;
+}
+
+// A 0-byte file under the name of a table to be created holds nothing to
+// lose (what a crash during a creation by an older version left): it may be
+// replaced, unless its user protected it. Returns its descriptor, locked
+// exclusively so that one creator alone replaces it, or -1 when the name holds
+// anything else (status set).
+int HoldEmptyFile(const std::string& path, DbfFile::Status* status) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0) {
+    *status = errno == ENOENT ? DbfFile::Status::kOk : OpenErrorStatus(errno);
+    return -1;
+  }
+  *status = DbfFile::Status::kExists;
+  if (!S_ISREG(named.st_mode) || named.st_size != 0 || !TemporaryFile::MayReplace(path)) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat held {};
+  if (fd < 0) return -1;
+  if (!TakeLock(fd, DbfFile::LockMode::kExclusive) || ::fstat(fd, &held) != 0 ||
+      held.st_size != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+    ::close(fd);
+    return -1;
+  }
+  *status = DbfFile::Status::kOk;
+  return fd;
 }
 
 }  // namespace
@@ -95,6 +121,13 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, LockMode mode, S
     SetStatus(status, Status::kNotDbase);
     return nullptr;
   }
+  // A 0-byte file holds no table and nothing to lose: it counts as missing,
+  // and Create may put a table in its place.
+  if (st.st_size == 0) {
+    ::close(fd);
+    SetStatus(status, Status::kNotFound);
+    return nullptr;
+  }
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   std::vector<std::uint8_t> head(std::min<std::uint64_t>(size, kMaxHeaderBytes));
   std::optional<DbfHeader> header;
@@ -116,16 +149,27 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, LockMode mode, S
 
 std::unique_ptr<DbfFile> DbfFile::Create(const std::string& path, const DbfHeader& header,
                                          LockMode mode, Status* status) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    SetStatus(status, errno == EEXIST ? Status::kExists : OpenErrorStatus(errno));
+  Status held = Status::kOk;
+  const int empty = HoldEmptyFile(path, &held);
+  if (empty < 0 && held != Status::kOk) {
+    SetStatus(status, held);
     return nullptr;
   }
-  if (!TakeLock(fd, mode)) {
-    ::close(fd);
-    SetStatus(status, Status::kLocked);
+  // The table is written beside its name and renamed into place once its
+  // header and end mark are on the disk: the name only ever holds a whole
+  // table, whenever a crash comes.
+  std::string tempPath;
+  int fd = TemporaryFile::Create(path, &tempPath, 0666);
+  auto fail = [&](Status s) {
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(tempPath.c_str());
+    }
+    if (empty >= 0) ::close(empty);
+    SetStatus(status, s);
     return nullptr;
-  }
+  };
+  if (fd < 0) return fail(OpenErrorStatus(errno));
   DbfHeader fresh = header;
   const std::tm today = LocalNow(std::time(nullptr));
   fresh.updateYear = today.tm_year + 1900;
@@ -134,12 +178,14 @@ std::unique_ptr<DbfFile> DbfFile::Create(const std::string& path, const DbfHeade
   fresh.recordCount = 0;
   std::vector<std::uint8_t> bytes = fresh.Encode();
   bytes.push_back(DbfHeader::kEndMark);
-  if (!WriteAt(fd, bytes.data(), bytes.size(), 0) || ::fsync(fd) != 0) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    SetStatus(status, Status::kIoError);
-    return nullptr;
-  }
+  if (!WriteAt(fd, bytes.data(), bytes.size(), 0)) return fail(Status::kIoError);
+  // The new file carries the lock the table is opened with from the moment
+  // it has its name.
+  if (!TakeLock(fd, mode)) return fail(Status::kLocked);
+  const bool placed = empty >= 0 ? TemporaryFile::Commit(fd, tempPath, path)
+                                 : TemporaryFile::CommitNew(fd, tempPath, path);
+  if (!placed) return fail(errno == EEXIST ? Status::kExists : Status::kIoError);
+  if (empty >= 0) ::close(empty);
   SetStatus(status, Status::kOk);
   std::unique_ptr<DbfFile> file(
       new DbfFile(path, fd, mode, false, std::move(fresh), 0, bytes.size()));
@@ -294,7 +340,7 @@ DbfFile::Status DbfFile::Pack() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return Status::kIoError;
   std::string tempPath;
-  int temp = CreateSiblingTemp(path_, &tempPath);
+  int temp = TemporaryFile::Create(path_, &tempPath);
   if (temp < 0) return Status::kNoAccess;
   auto fail = [&](Status s) {
     ::close(temp);
@@ -337,7 +383,7 @@ DbfFile::Status DbfFile::Pack() {
   }
   // Only root may hand the file back to its owner; the packed table is usable either way.
   [[maybe_unused]] int owned = ::fchown(temp, st.st_uid, st.st_gid);
-  if (!CommitSibling(temp, tempPath, path_)) return fail(Status::kIoError);
+  if (!TemporaryFile::Commit(temp, tempPath, path_)) return fail(Status::kIoError);
   headerMap_.Unmap();
   ::close(fd_);
   fd_ = temp;

@@ -31,7 +31,7 @@ class DbfFile {
  public:
   enum class Status {
     kOk,
-    kNotFound,   // no such file
+    kNotFound,   // no such file, or a file of 0 bytes
     kNotDbase,   // not a dBASE III+/IV table (the file is left untouched)
     kNoAccess,   // the file exists but cannot be opened
     kLocked,     // another user holds a conflicting lock
@@ -49,7 +49,9 @@ class DbfFile {
   // that the process may not write, is opened read-only. The record count is
   // the smaller of the header's count and the complete records the file holds.
   static std::unique_ptr<DbfFile> Open(const std::string& path, LockMode mode, Status* status);
-  // Creates a new, empty table; never replaces an existing file.
+  // Creates a new, empty table, written beside its name and renamed into
+  // place once complete; never replaces an existing file, except a 0-byte
+  // one that its user may write.
   static std::unique_ptr<DbfFile> Create(const std::string& path, const DbfHeader& header,
                                          LockMode mode, Status* status);
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/temporary_file.h"
 #include "platform/xbase/file_io.h"
 #include "platform/xbase/little_endian.h"
 
@@ -162,13 +163,13 @@ IndexFile::Status IndexFile::Read(const std::string& path, Contents* contents,
 }
 
 bool IndexFile::Write(const std::string& path, const Contents& contents) {
-  if (Identify(path) == Status::kForeign) return false;
+  if (Identify(path) == Status::kForeign || !TemporaryFile::MayReplace(path)) return false;
   std::string tempPath;
-  int fd = CreateSiblingTemp(path, &tempPath);
+  int fd = TemporaryFile::Create(path, &tempPath);
   if (fd < 0) return false;
   std::vector<std::uint8_t> bytes = Encode(contents);
   bool ok = WriteAt(fd, bytes.data(), bytes.size(), 0) && ::fchmod(fd, 0644) == 0 &&
-            CommitSibling(fd, tempPath, path);
+            TemporaryFile::Commit(fd, tempPath, path);
   ::close(fd);
   if (!ok) ::unlink(tempPath.c_str());
   return ok;

@@ -56,7 +56,8 @@ class IndexFile {
   static Status Read(const std::string& path, Contents* contents,
                      std::uint32_t maxEntries = UINT32_MAX);
   // Writes (through a temporary file and a rename) unless a file of another
-  // format has that name. Returns false when nothing was written.
+  // format, or one the user may not write, has that name. Returns false when
+  // nothing was written.
   static bool Write(const std::string& path, const Contents& contents);
 
   static std::vector<std::uint8_t> Encode(const Contents& contents);

@@ -543,7 +543,7 @@ TEST_F(AddressTableTest, FilesThatAreNotAddressTablesFailToOpenAndAreLeftUntouch
   struct Case {
     const char* what;
     std::string bytes;
-  } cases[] = {{"text", "BEZCHNG;TELEFON\nAna;123\n"}, {"empty", ""}};
+  } cases[] = {{"text", "BEZCHNG;TELEFON\nAna;123\n"}, {"header cut", "\x03\x7e\x0c\x13"}};
   for (const Case& c : cases) {
     WriteFile(path_, c.bytes);
     EXPECT_FALSE(table_.Open(path_)) << c.what;
@@ -551,8 +551,14 @@ TEST_F(AddressTableTest, FilesThatAreNotAddressTablesFailToOpenAndAreLeftUntouch
     EXPECT_EQ(ReadFile(path_), c.bytes) << c.what;
     EXPECT_FALSE(std::filesystem::exists(indexPath_)) << c.what;
   }
+  // A 0-byte file holds nothing: a new table takes its place.
+  WriteFile(path_, "");
+  ASSERT_TRUE(table_.Open(path_));
+  EXPECT_EQ(table_.RecordCount(), 0);
+  ASSERT_TRUE(table_.Close());
   // A table without the designation field.
   std::filesystem::remove(path_);
+  std::filesystem::remove(indexPath_);
   {
     db::Context context;
     ASSERT_NE(db::Table::Create(context, path_, {{"FIRMA", 'C', 20, 0, 0}}), nullptr);

@@ -94,6 +94,16 @@ TEST_F(StatusReportTest, SavedFileKeepsTheModeOfTheFileItReplaces) {
   EXPECT_EQ(replaced.st_mode & 0777, 0640u);
 }
 
+TEST_F(StatusReportTest, AReadOnlyReportIsNotReplaced) {
+  WriteBytes("1\nAlt\t\t01.01.2020\t10:00:00\n");
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  CStatusReport report(ui_.Services());
+  report.AddEntry("Uno", 0);
+  EXPECT_FALSE(report.Save(path_));  // for root too: the file has no write permission
+  EXPECT_EQ(ReadBytes(), "1\nAlt\t\t01.01.2020\t10:00:00\n");
+  EXPECT_EQ(report.Count(), 1u);
+}
+
 TEST_F(StatusReportTest, SaveShowsProgressPerLineAndClosesIt) {
   CStatusReport report(ui_.Services());
   for (int i = 0; i < 4; ++i) report.AddEntry("l", 0);

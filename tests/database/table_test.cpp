@@ -1,6 +1,7 @@
 #include "database/table.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "database/indexed_table.h"
+#include "platform/temporary_file.h"
 #include "platform/xbase/index_file.h"
 #include "tests/database/table_files.h"
 
@@ -308,6 +310,38 @@ TEST_F(TableTest, PackRemovesMarkedRecordsAndRebuildsTheIndex) {
   ASSERT_NE(table->OpenIndex(), nullptr);
 }
 
+// A pack or an index write ended by a crash leaves its temporary copy; the
+// next open removes it, but never the copy of a writer still at work.
+TEST_F(TableTest, OpenRemovesTheTemporaryFilesOfWritesACrashEnded) {
+  CreateWith({"Anna"}).reset();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string temp;
+    const bool made =
+        TemporaryFile::Create(path_, &temp) >= 0 && TemporaryFile::Create(indexPath_, &temp) >= 0;
+    ::_exit(made ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string live;
+  const int liveFd = TemporaryFile::Create(path_, &live);
+  ASSERT_GE(liveFd, 0);
+  auto entries = [this] {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+      n += !entry.is_directory();
+    return n;
+  };
+  EXPECT_EQ(entries(), 5u);
+  auto table = Reopen();
+  EXPECT_EQ(table->RecCount(), 1);
+  EXPECT_EQ(entries(), 3u);  // the table, its index and the live writer's file
+  EXPECT_TRUE(std::filesystem::exists(live));
+  ::close(liveFd);
+}
+
 TEST_F(TableTest, AppendedRecordSurvivesACrashOfTheProgram) {
   CreateWith({"Anna"}).reset();
   pid_t child = ::fork();
@@ -370,7 +404,6 @@ TEST_F(TableTest, FileThatIsNotATableFailsToOpenAndIsLeftUntouched) {
   CreateWith({"Anna", "Bert"}).reset();
   const std::string good = ReadFile(path_);
   const BadFile cases[] = {
-      {"empty", [](std::string) { return std::string(); }},
       {"text", [](std::string) { return std::string("Name;Telefon\nAnna;123\n"); }},
       {"header cut", [](std::string f) { return f.substr(0, 60); }},
       {"FoxPro version", [](std::string f) { return With(f, 0, 0x30); }},
@@ -405,6 +438,58 @@ TEST_F(TableTest, FileThatIsNotATableFailsToOpenAndIsLeftUntouched) {
   EXPECT_EQ(context_.ErrorCode(), kErrorFormat);
   EXPECT_EQ(Table::Create(context_, path_, Schema()), nullptr);  // never replaces a file
   EXPECT_EQ(context_.ErrorCode(), kErrorCreate);
+}
+
+// The name appears by a rename of the complete new table, never as an empty
+// file that a crash could leave behind.
+TEST_F(TableTest, CreatedTableTakesItsNameOnlyWhenComplete) {
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir_.Path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  CreateWith({"Anna"}).reset();
+  std::vector<std::pair<std::uint32_t, std::string>> events;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (event->len > 0) events.emplace_back(event->mask, event->name);
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  for (const auto& [mask, name] : events) {
+    if (name == "t.dbf" || name == "t.lumoidx") EXPECT_TRUE(mask & IN_MOVED_TO) << name;
+  }
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const auto& e) { return e.second == "t.dbf"; }),
+            1);
+  EXPECT_EQ(Reopen()->RecCount(), 1);
+}
+
+// A 0-byte table (what a crash in a creation by an older version left) holds
+// nothing to lose: it counts as missing and is created anew, unless its user
+// made it read-only.
+TEST_F(TableTest, ZeroByteTableIsCreatedAnew) {
+  IndexedTableSchema schema{Schema(), NameTag(false), "NAME"};
+  WriteFile(path_, "");
+  EXPECT_EQ(Table::Open(context_, path_), nullptr);
+  EXPECT_EQ(context_.ErrorCode(), kErrorOpen);
+  context_.SetErrorCode(0);
+  auto table = OpenIndexedTable(context_, path_, schema);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Add(*table, "Anna", 1), kOk);
+  table.reset();
+  EXPECT_EQ(Reopen()->RecCount(), 1);
+
+  const std::string other = dir_ / "protected.dbf";
+  WriteFile(other, "");
+  ::chmod(other.c_str(), 0444);
+  EXPECT_EQ(OpenIndexedTable(context_, other, schema), nullptr);
+  EXPECT_EQ(Table::Create(context_, other, Schema()), nullptr);
+  EXPECT_EQ(context_.ErrorCode(), kErrorCreate);
+  struct stat st {};
+  ASSERT_EQ(::stat(other.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
 }
 
 TEST_F(TableTest, RecordCountIsTheSmallerOfHeaderAndFile) {

@@ -29,10 +29,12 @@ void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
 }
 
 void ReadAll(lumo::db::Table& table) {
-  volatile long sink = 0;
+  // Unsigned, so that adding up any field values cannot overflow.
+  volatile unsigned long sink = 0;
   for (int rc = table.Top(); rc == lumo::db::kOk; rc = table.Skip(1)) {
-    for (const lumo::db::Field& f : table.Fields())
-      sink = sink + f.Long() + f.TrimmedBytes().size();
+    for (const lumo::db::Field& f : table.Fields()) {
+      sink = sink + static_cast<unsigned long>(f.Long()) + f.TrimmedBytes().size();
+    }
     sink = sink + table.Deleted();
   }
   table.Skip(-1);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 
 #include "platform/registry/atomic_file_writer.h"
+#include "platform/temporary_file.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
@@ -69,6 +71,25 @@ TEST(RegistryFile, ReplacingKeepsTheFileModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"registry.reg"});
 }
 
+// A save that a kill ended leaves its temporary file; the next start's load
+// removes it.
+TEST(RegistryFile, LoadRemovesWhatASaveEndedByACrashLeft) {
+  TempFolder temp;
+  const std::string path = temp / "registry.reg";
+  WriteFile(path, kSmallFile);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::string name;
+    ::_exit(TemporaryFile::Create(path, &name) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(FolderEntries(temp.Path()).size(), 2u);
+  RegistryFile file(path);
+  EXPECT_EQ(file.Load().status, RegistryFileStatus::kLoaded);
+  EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"registry.reg"});
+}
+
 // The disk fills up in the middle of the write (here: a file size limit).
 TEST(RegistryFile, AFailingWriteLeavesTheOldFileAndNoTemporaryFile) {
   TempFolder temp;
@@ -90,6 +111,21 @@ TEST(RegistryFile, AFailingWriteLeavesTheOldFileAndNoTemporaryFile) {
 
   EXPECT_FALSE(saved);
   EXPECT_EQ(file.LastError(), EFBIG);
+  EXPECT_EQ(ReadFile(path), kSmallFile);
+  EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"registry.reg"});
+}
+
+// The rename could replace it, but the user made it read-only (for root too).
+TEST(RegistryFile, AReadOnlyFileIsNotReplacedAndTheSaveSaysWhy) {
+  TempFolder temp;
+  const std::string path = temp / "registry.reg";
+  WriteFile(path, kSmallFile);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  RegistryFile file(path);
+  ASSERT_EQ(file.Load().status, RegistryFileStatus::kLoaded);
+  file.Store().CreateKey("HKEY_USERS\\Lumo\\New");
+  EXPECT_FALSE(file.Save());
+  EXPECT_EQ(file.LastError(), EACCES);  // what creating a file one may not write gives
   EXPECT_EQ(ReadFile(path), kSmallFile);
   EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"registry.reg"});
 }
