@@ -2,13 +2,12 @@
 // linked as COM3, with an update file made by srec_cat; the tool runs as a
 // child process with the real clock and without a terminal.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/scoped_env.h"
@@ -18,28 +17,14 @@
 namespace lumo {
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  std::string output;  // standard output and standard error
-};
+using test::CliRun;
 
 class UpdateCommandTest : public ::testing::Test {
  protected:
   UpdateCommandTest() : simulator_(device_) { links_.LinkAlso(3, simulator_.SlavePath()); }
 
   CliRun Run(const std::string& arguments) {
-    std::string command =
-        std::string(LUMO_CLI_PATH) + " --port 3 " + arguments + " 2>&1 </dev/null";
-    CliRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-      run.output.append(buffer, n);
-    }
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test::RunCommand(std::string(LUMO_CLI_PATH) + " --port 3 " + arguments);
   }
 
   test::TempFolder folder_;

@@ -45,6 +45,7 @@
 #include "platform/clock.h"
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
+#include "tests/app/ui/main_window_fixture.h"
 #include "tests/app/ui/qt_test_environment.h"
 #include "tests/support/id_printers.h"
 #include "tests/support/pty_link.h"
@@ -79,51 +80,19 @@ T* Find(const QWidget& dialog, int id) {
 // The main window with its address book against the simulated telephone
 // system (COM2), with real tables in a temporary folder. Messages are
 // recorded by their short text and answered with answer_.
-class AddressBookTest : public ::testing::Test {
+class AddressBookTest : public test::MainWindowFixture {
  protected:
-  AddressBookTest() : clock_(10), scope_(clock_), programUi_(UiServices{&dialogs_, &dialogs_}) {
-    fs::create_directories(dir_ / "c");
-    setenv("LUMO_DRIVE_C", (dir_ / "c").c_str(), 1);
-    ports_ = std::make_unique<test::PtyLink>(7);
-    dialogs_.SetMessageHook([this](CMessageDlg& dialog) {
-      std::lock_guard lock(mutex_);
-      messages_ << dialog.ShortText();
-      explanations_ << dialog.findChild<QLabel*>("1702")->text();
-      return answer_;
-    });
-  }
-  ~AddressBookTest() override {
-    window_.reset();
-    simulator_.reset();
-    device_.reset();
-    ports_.reset();
-    unsetenv("LUMO_DRIVE_C");
-  }
-
-  void StartDevice() {
-    device_ = std::make_unique<sim::SimDevice>(sim::SimOptions{});
-    simulator_ = std::make_unique<sim::PtySimulator>(*device_);
-    ASSERT_TRUE(ports_->LinkAlso(2, simulator_->SlavePath()));
-    device_->SetFrameObserver(
-        [this](bool fromPc, std::uint8_t code, const std::vector<std::uint8_t>& data) {
-          if (!fromPc || code != 0x80 || data.size() < 2) return;
-          std::string number(data.begin() + 1, data.end());
-          std::lock_guard lock(mutex_);
-          dialled_.push_back(number.c_str());
-        });
+  MessageResult Answer(CMessageDlg& dialog) override {
+    messages_ << dialog.ShortText();
+    explanations_ << dialog.findChild<QLabel*>("1702")->text();
+    return answer_;
   }
 
   void OpenWindow(unsigned flags = 0, std::function<void(CSettings&)> adjust = {}) {
-    MainObjects::Options options;
-    options.registryPath = (dir_ / "registry.reg").string();
-    options.adjustSettings = [flags, adjust](CSettings& settings, bool) {
+    ShowWindow([flags, adjust](CSettings& settings) {
       settings.Flags = flags;
       if (adjust) adjust(settings);
-    };
-    window_ = std::make_unique<CMainDlg>(options);
-    dialogs_.SetMainWindow(window_.get());
-    window_->Initialise();
-    window_->show();
+    });
     QCoreApplication::processEvents();
     book_ = window_->findChild<AddressBookCommands*>();
     ASSERT_NE(book_, nullptr);
@@ -150,10 +119,6 @@ class AddressBookTest : public ::testing::Test {
     std::lock_guard lock(mutex_);
     return messages_;
   }
-  std::vector<std::string> Dialled() {
-    std::lock_guard lock(mutex_);
-    return dialled_;
-  }
   // The texts of column 0 from the top.
   QStringList Names() {
     QStringList names;
@@ -163,21 +128,9 @@ class AddressBookTest : public ::testing::Test {
     return names;
   }
 
-  ScaledClock clock_;
-  ScopedClock scope_;
-  QtUiServices dialogs_;
-  ScopedProgramUi programUi_;
-  test::TempFolder temp_;
-  fs::path dir_{temp_.Path()};
-  std::mutex mutex_;
   QStringList messages_;
   QStringList explanations_;
   MessageResult answer_ = MessageResult::kOk;
-  std::vector<std::string> dialled_;
-  std::unique_ptr<test::PtyLink> ports_;
-  std::unique_ptr<sim::SimDevice> device_;
-  std::unique_ptr<sim::PtySimulator> simulator_;
-  std::unique_ptr<CMainDlg> window_;
   AddressBookCommands* book_ = nullptr;
 };
 

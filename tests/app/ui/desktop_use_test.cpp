@@ -35,6 +35,7 @@
 #include "platform/clock.h"
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
+#include "tests/app/ui/main_window_fixture.h"
 #include "tests/app/ui/qt_test_environment.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/temp_folder.h"
@@ -46,57 +47,29 @@ namespace {
 namespace fs = std::filesystem;
 
 // The real main window against the simulated telephone system on COM2 (or
-// none). Messages are answered by a hook: questions with answer_, "no" to
+// none). Messages are answered by the hook: questions with answer_, "no" to
 // the search's retry, OK otherwise; each is recorded by its short text.
-class DesktopUseTest : public ::testing::Test {
+class DesktopUseTest : public test::MainWindowFixture {
  protected:
-  DesktopUseTest() : clock_(10), scope_(clock_), programUi_(UiServices{&dialogs_, &dialogs_}) {
-    fs::create_directories(dir_ / "c");
-    setenv("LUMO_DRIVE_C", (dir_ / "c").c_str(), 1);
-    ports_ = std::make_unique<test::PtyLink>(7);
-    dialogs_.SetMessageHook([this](CMessageDlg& dialog) {
-      std::lock_guard lock(mutex_);
-      shown_.push_back(dialog.ShortText());
-      places_.push_back(dialog.frameGeometry().center());
-      if (dialog.Message() == MessageId::kSearchAgain) return MessageResult::kNo;
-      return dialog.Button(1704)->isHidden() ? MessageResult::kOk : answer_;
-    });
-  }
-  ~DesktopUseTest() override {
-    window_.reset();
-    simulator_.reset();
-    device_.reset();
-    ports_.reset();
-    unsetenv("LUMO_DRIVE_C");
+  MessageResult Answer(CMessageDlg& dialog) override {
+    shown_.push_back(dialog.ShortText());
+    places_.push_back(dialog.frameGeometry().center());
+    if (dialog.Message() == MessageId::kSearchAgain) return MessageResult::kNo;
+    return dialog.Button(1704)->isHidden() ? MessageResult::kOk : answer_;
   }
 
   void StartDevice() {
     sim::SimOptions options;
     options.answerDelay = std::chrono::milliseconds(-1);  // a dialled call rings on
-    device_ = std::make_unique<sim::SimDevice>(options);
-    simulator_ = std::make_unique<sim::PtySimulator>(*device_);
-    ASSERT_TRUE(ports_->LinkAlso(2, simulator_->SlavePath()));
-    device_->SetFrameObserver(
-        [this](bool fromPc, std::uint8_t code, const std::vector<std::uint8_t>& data) {
-          if (!fromPc || code != 0x80 || data.size() < 2) return;
-          std::string number(data.begin() + 1, data.end());
-          std::lock_guard lock(mutex_);
-          dialled_.push_back(number.c_str());  // the field is zero-filled
-        });
+    MainWindowFixture::StartDevice(options);
   }
 
   void OpenWindow(unsigned flags = 0, std::function<void(CSettings&)> adjust = {}) {
-    MainObjects::Options options;
-    options.registryPath = (dir_ / "registry.reg").string();
-    options.adjustSettings = [flags, adjust](CSettings& settings, bool) {
+    ShowWindow([flags, adjust](CSettings& settings) {
       settings.Flags = flags;
       settings.ActiveSlot = 0;
       if (adjust) adjust(settings);
-    };
-    window_ = std::make_unique<CMainDlg>(options);
-    dialogs_.SetMainWindow(window_.get());
-    window_->Initialise();
-    window_->show();
+    });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     window_->activateWindow();
     QCoreApplication::processEvents();
@@ -110,10 +83,6 @@ class DesktopUseTest : public ::testing::Test {
     std::lock_guard lock(mutex_);
     return shown_;
   }
-  std::vector<std::string> Dialled() {
-    std::lock_guard lock(mutex_);
-    return dialled_;
-  }
   void Settle(int ms = 300) {
     test::ProcessUntil([] { return false; }, ms);
   }
@@ -122,26 +91,10 @@ class DesktopUseTest : public ::testing::Test {
     return window_->Control<T>(id);
   }
   QLineEdit* NumberField() { return Control<QLineEdit>(ControlId::kNumberField); }
-  QString StatusText() { return window_->StatusBarControl()->MessageText(); }
-  int LampIcon(int extension) {
-    return Control<QLabel>(ForExtension(ControlId::kLamp1, extension))->property("iconId").toInt();
-  }
 
-  ScaledClock clock_;
-  ScopedClock scope_;
-  QtUiServices dialogs_;
-  ScopedProgramUi programUi_;
-  test::TempFolder temp_;
-  fs::path dir_{temp_.Path()};
-  std::mutex mutex_;
   QStringList shown_;
   std::vector<QPoint> places_;
-  std::vector<std::string> dialled_;
   MessageResult answer_ = MessageResult::kYes;
-  std::unique_ptr<test::PtyLink> ports_;
-  std::unique_ptr<sim::SimDevice> device_;
-  std::unique_ptr<sim::PtySimulator> simulator_;
-  std::unique_ptr<CMainDlg> window_;
 };
 
 // Enter on a focused push button presses it; in the number field it dials;

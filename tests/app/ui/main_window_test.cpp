@@ -39,6 +39,7 @@
 #include "platform/clock.h"
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
+#include "tests/app/ui/main_window_fixture.h"
 #include "tests/app/ui/qt_test_environment.h"
 #include "tests/support/id_printers.h"
 #include "tests/support/pty_link.h"
@@ -52,64 +53,32 @@ namespace {
 namespace fs = std::filesystem;
 
 // The main window against the simulated telephone system (COM2). Messages
-// are answered by a hook: "no" to the search's retry question, OK otherwise.
-class MainWindowTest : public ::testing::Test {
+// are answered by the hook: "no" to the search's retry question, OK otherwise.
+class MainWindowTest : public test::MainWindowFixture {
  protected:
-  MainWindowTest() : clock_(10), scope_(clock_), programUi_(UiServices{&dialogs_, &dialogs_}) {
-    fs::create_directories(dir_ / "c");
-    setenv("LUMO_DRIVE_C", (dir_ / "c").c_str(), 1);
-    ports_ = std::make_unique<test::PtyLink>(7);
-    dialogs_.SetMessageHook([this](CMessageDlg& dialog) {
-      std::lock_guard lock(mutex_);
-      // A message shown with its texts (kDeviceNotFound with the port's detail)
-      // counts by its short text.
-      std::optional<MessageId> id = dialog.Message();
-      if (!id && dialog.ShortText() == Text(MessageId::kDeviceNotFound)) {
-        id = MessageId::kDeviceNotFound;
-      }
-      messages_.push_back(id);
-      explanations_.push_back(dialog.findChild<QLabel*>("1702")->text());
-      return id == MessageId::kSearchAgain ? MessageResult::kNo : MessageResult::kOk;
-    });
-  }
-  ~MainWindowTest() override {
-    window_.reset();
-    simulator_.reset();
-    device_.reset();
-    ports_.reset();
-    unsetenv("LUMO_DRIVE_C");
-  }
-
-  void StartDevice(sim::SimOptions options = {}) {
-    device_ = std::make_unique<sim::SimDevice>(options);
-    simulator_ = std::make_unique<sim::PtySimulator>(*device_);
-    ASSERT_TRUE(ports_->LinkAlso(2, simulator_->SlavePath()));
-    device_->SetFrameObserver(
-        [this](bool fromPc, std::uint8_t code, const std::vector<std::uint8_t>& data) {
-          if (!fromPc || code != 0x80 || data.size() < 2) return;
-          std::string number(data.begin() + 1, data.end());
-          number = number.c_str();  // the field is zero-filled
-          std::lock_guard lock(mutex_);
-          dialled_.push_back(number);
-        });
+  MessageResult Answer(CMessageDlg& dialog) override {
+    // A message shown with its texts (kDeviceNotFound with the port's detail)
+    // counts by its short text.
+    std::optional<MessageId> id = dialog.Message();
+    if (!id && dialog.ShortText() == Text(MessageId::kDeviceNotFound)) {
+      id = MessageId::kDeviceNotFound;
+    }
+    messages_.push_back(id);
+    explanations_.push_back(dialog.findChild<QLabel*>("1702")->text());
+    return id == MessageId::kSearchAgain ? MessageResult::kNo : MessageResult::kOk;
   }
 
   // Flags and ActiveSlot as the registry holds them at start.
   void OpenWindow(unsigned flags = 0, unsigned activeSlot = 0,
                   std::function<void(CSettings&)> adjust = {},
                   std::function<void(CMainDlg&)> beforeInit = {}) {
-    MainObjects::Options options;
-    options.registryPath = (dir_ / "registry.reg").string();
-    options.adjustSettings = [flags, activeSlot, adjust](CSettings& settings, bool) {
-      settings.Flags = flags;
-      settings.ActiveSlot = activeSlot;
-      if (adjust) adjust(settings);
-    };
-    window_ = std::make_unique<CMainDlg>(options);
-    if (beforeInit) beforeInit(*window_);
-    dialogs_.SetMainWindow(window_.get());
-    window_->Initialise();
-    window_->show();
+    ShowWindow(
+        [flags, activeSlot, adjust](CSettings& settings) {
+          settings.Flags = flags;
+          settings.ActiveSlot = activeSlot;
+          if (adjust) adjust(settings);
+        },
+        beforeInit);
     QCoreApplication::processEvents();
   }
 
@@ -117,36 +86,14 @@ class MainWindowTest : public ::testing::Test {
     std::lock_guard lock(mutex_);
     return messages_;
   }
-  std::vector<std::string> Dialled() {
-    std::lock_guard lock(mutex_);
-    return dialled_;
-  }
-  int LampIcon(int extension) {
-    return window_->Control<QLabel>(ForExtension(ControlId::kLamp1, extension))
-        ->property("iconId")
-        .toInt();
-  }
-  QString StatusText() { return window_->StatusBarControl()->MessageText(); }
   void Hover(QWidget* control) {
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(control, &help);
   }
   std::vector<StatusEntry> ReportLines() { return window_->Objects().StatusReport().Snapshot(); }
 
-  ScaledClock clock_;
-  ScopedClock scope_;
-  QtUiServices dialogs_;
-  ScopedProgramUi programUi_;
-  test::TempFolder temp_;
-  fs::path dir_{temp_.Path()};
-  std::mutex mutex_;
   MessageList messages_;
   QStringList explanations_;
-  std::vector<std::string> dialled_;
-  std::unique_ptr<test::PtyLink> ports_;
-  std::unique_ptr<sim::SimDevice> device_;
-  std::unique_ptr<sim::PtySimulator> simulator_;
-  std::unique_ptr<CMainDlg> window_;
 };
 
 TEST_F(MainWindowTest, WithoutADeviceTheStartReports10903AndTheWindowStaysUsable) {
