@@ -26,6 +26,7 @@
 #include "app/call_event_handler.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/address_rename_delegate.h"
+#include "app/ui/charge_overview_dialog.h"
 #include "app/ui/dialog_units.h"
 #include "app/ui/help_window.h"
 #include "app/ui/icon_library.h"
@@ -366,6 +367,9 @@ void CMainDlg::OnCommand(CommandId command) {
       return DialSelectedAddress();
     case CommandId::kSettings:
       return RunSettingsDialog();
+    case CommandId::kChargeOverview:
+      ChargeOverviewDialog::Run(*this);
+      return;
     case CommandId::kExit:
       return reject();
     case CommandId::kStatusBar:
@@ -377,9 +381,9 @@ void CMainDlg::OnCommand(CommandId command) {
     case CommandId::kAbout:
       return ShowAbout();
     default:
-      // The address book's buttons and commands, the charge overview and
-      // printing run through the handlers set with SetCommandHandler; without
-      // one the command does nothing here.
+      // The address book's buttons and commands and printing run through the
+      // handlers set with SetCommandHandler; without one the command does
+      // nothing here.
       return;
   }
 }
