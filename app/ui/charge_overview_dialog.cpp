@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <ctime>
 
@@ -238,23 +239,24 @@ void ChargeOverviewDialog::RunCommand(const std::function<void()>& command) {
     raise();
     activateWindow();
   }
-  if (refreshDue_) {
-    refreshDue_ = false;
-    Refresh();
-  }
+  if (refreshDue_) Refresh();
 }
 
 void ChargeOverviewDialog::OnChargeRecordAdded() {
+  refreshDue_ = true;
   // Inside a command (a question, the export dialog, the print dialog) the
   // list and the counters it works with stay as they are until it is over.
-  if (busy_ > 0) {
-    refreshDue_ = true;
-    return;
-  }
-  Refresh();
+  // Reports that come together are read with one refresh.
+  if (busy_ > 0 || refreshQueued_) return;
+  refreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshQueued_ = false;
+    if (busy_ == 0 && refreshDue_) Refresh();
+  });
 }
 
 void ChargeOverviewDialog::Refresh() {
+  refreshDue_ = false;
   RunCommand([this] {
     const WaitCursor wait;
     // The whole list is read anew: a call appended while it is read is in it

@@ -103,6 +103,7 @@ class ChargeOverviewDialog : public QDialog {
   PrinterChoice choosePrinter_ = AskForPrinter;
   int busy_ = 0;
   bool refreshDue_ = false;
+  bool refreshQueued_ = false;
   bool shown_ = false;
 };
 
