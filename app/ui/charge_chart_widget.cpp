@@ -73,12 +73,19 @@ void ChargeChartWidget::paintEvent(QPaintEvent*) {
     painter.setPen(ToQColor(line.colour));
     painter.drawLine(line.x1, line.y1, line.x2, line.y2);
   }
-  // Texts on a transparent background; a year over a part narrower than it
-  // stands out on both sides rather than being cut.
+  // Texts on a transparent background, never cut by their boxes.
   for (const ChartText& text : chart.texts) {
     painter.setPen(ToQColor(text.colour));
+    const QString shown = FromStd(text.text);
+    Qt::Alignment align = ToQAlignment(text.align);
+    // A centred text wider than its part (a year over one month) starts at
+    // the part's left end instead of reaching over the axis' texts.
+    if (text.align == ChartTextAlign::kCentre &&
+        metrics.horizontalAdvance(shown) > text.box.width) {
+      align = Qt::AlignLeft | Qt::AlignVCenter;
+    }
     painter.drawText(QRect(text.box.left, text.box.top, text.box.width, text.box.height),
-                     ToQAlignment(text.align) | Qt::TextDontClip, FromStd(text.text));
+                     align | Qt::TextDontClip, shown);
   }
 }
 

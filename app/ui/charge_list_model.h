@@ -27,9 +27,12 @@ class ChargeListModel : public QAbstractTableModel {
   // Always ascending, whatever the order asked for.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-  // Around every change of the list's rows (a fill, a refresh, clearing).
-  void BeginChange() { beginResetModel(); }
-  void EndChange() { endResetModel(); }
+  // The list's rows were read anew (a fill, a refresh, clearing): the views
+  // take them all again.
+  void RowsReadAnew() {
+    beginResetModel();
+    endResetModel();
+  }
 
  private:
   ChargeList& list_;

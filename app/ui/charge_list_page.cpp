@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <array>
@@ -62,26 +61,16 @@ void ChargeListPage::SizeColumns() {
 }
 
 bool ChargeListPage::ChangeRows(const std::function<bool()>& change) {
-  const int scrolled = view_->verticalScrollBar()->value();
-  const QModelIndex current = view_->currentIndex();
-  const QVariant currentId = current.data(ChargeListModel::kItemDataRole);
-  // The progress window lets the view paint while the rows are read anew: the
-  // model answers rows that are gone with nothing.
-  model_->BeginChange();
-  const bool changed = change();
-  model_->EndChange();
+  // The view learns of the new rows once they are read: until then it keeps
+  // showing the old ones (also under the question before clearing). The
+  // progress window lets it paint meanwhile; the model answers rows that are
+  // gone with nothing.
+  if (!change()) return false;
+  model_->RowsReadAnew();
   SizeColumns();
-  if (changed) {
-    view_->header()->setSortIndicator(static_cast<int>(ChargeColumn::kStart), Qt::AscendingOrder);
-    ShowLastRow();
-  } else {
-    if (current.isValid() && current.row() < model_->rowCount() &&
-        model_->index(current.row(), 0).data(ChargeListModel::kItemDataRole) == currentId) {
-      view_->setCurrentIndex(model_->index(current.row(), current.column()));
-    }
-    view_->verticalScrollBar()->setValue(scrolled);
-  }
-  return changed;
+  view_->header()->setSortIndicator(static_cast<int>(ChargeColumn::kStart), Qt::AscendingOrder);
+  ShowLastRow();
+  return true;
 }
 
 void ChargeListPage::SortBy(int column) {

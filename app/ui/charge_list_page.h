@@ -23,10 +23,9 @@ class ChargeListPage : public QWidget {
   QTreeView* View() const { return view_; }
   ChargeListModel* Model() const { return model_; }
 
-  // Runs change, which reads the list anew, with the view told around it.
-  // When change returns true the list is sorted by start as the overview's
-  // fill leaves it, and the last row is shown; otherwise the view shows what
-  // it showed before (the same rows are there). Returns change's result.
+  // Runs change, which may read the list anew. When it returns true the view
+  // takes the new rows, sorted by start as the overview's fill leaves them,
+  // and shows the last row; otherwise nothing changed. Returns its result.
   bool ChangeRows(const std::function<bool()>& change);
   // Sorts by the column with the wait cursor.
   void SortBy(int column);

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -19,6 +20,7 @@
 
 #include "app/ui/charge_statistics_page.h"
 #include "app/ui/main_menu.h"
+#include "app/ui/simulator_menu.h"
 #include "records/format_money.h"
 #include "tests/app/ui/charge_overview_fixture.h"
 #include "tests/support/wait_until.h"
@@ -166,8 +168,15 @@ TEST_F(ChargeOverviewDialogTest,
   OpenOverview();
   ASSERT_EQ(Rows(), 1);
 
-  Answer(MessageResult::kNo);
+  // Under the question the list still shows its call.
+  bool shownDuringQuestion = false;
+  Answer([&] {
+    const QRect place = ListView()->visualRect(ListModel()->index(0, 0));
+    shownDuringQuestion = ListView()->indexAt(place.center()).row() == 0;
+    return MessageResult::kNo;
+  });
   Click(D::kClearButton);
+  EXPECT_TRUE(shownDuringQuestion);
   EXPECT_EQ(Messages(), (MessageList{MessageId::kDeleteChargeList}));
   EXPECT_EQ(Charges().RecordCount(), 1);
   EXPECT_EQ(device_->Charges().Units(2), 5u);
@@ -355,6 +364,44 @@ TEST_F(ChargeOverviewDialogTest, TheMenuAndTheToolBarButtonOpenTheOverview) {
   ASSERT_TRUE(device_->EndCall(0, 1, 30, "0302"));
   ASSERT_TRUE(test::ProcessUntil([&] { return Charges().RecordCount() == 2; }));
   QTest::qWait(100);
+}
+
+// The demo: with the overview modal over the main window, the simulator's
+// panel (a window of its own) ends a call, and the overview shows it.
+TEST_F(ChargeOverviewDialogTest, TheDemosSimulatorPanelEndsACallWhileTheOverviewIsOpen) {
+  OpenWindow();
+  auto* simulator = new SimulatorMenu(*window_, *device_);
+  simulator->ShowPanel();
+  ASSERT_NE(simulator->Panel(), nullptr);
+  // The questions' proposals: the active extension 1, 3 units, 95 seconds.
+  QTimer acceptor;
+  QObject::connect(&acceptor, &QTimer::timeout, [] {
+    if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      input->accept();
+    }
+  });
+  acceptor.start(10);
+  int rowsSeen = -1;
+  std::function<void()> endCallWhenShown = [&] {
+    test::Soon(
+        [&] {
+          auto* overview = qobject_cast<ChargeOverviewDialog*>(QApplication::activeModalWidget());
+          if (!overview || !overview->isVisible()) return endCallWhenShown();
+          auto* endCall = simulator->Panel()->findChild<QPushButton*>(
+              QString::number(ToInt(CommandId::kSimulatorEndCall)));
+          ASSERT_NE(endCall, nullptr);
+          QTest::mouseClick(endCall, Qt::LeftButton);
+          EXPECT_TRUE(
+              test::ProcessUntil([&] { return overview->ListPage().Model()->rowCount() == 1; }));
+          rowsSeen = overview->ListPage().Model()->rowCount();
+          overview->Control<QPushButton>(D::kCloseButton)->click();
+        },
+        20);
+  };
+  endCallWhenShown();
+  window_->OnCommand(CommandId::kChargeOverview);
+  EXPECT_EQ(rowsSeen, 1);
+  EXPECT_EQ(Charges().RecordCount(), 1);
 }
 
 }  // namespace

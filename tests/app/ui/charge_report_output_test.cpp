@@ -251,7 +251,9 @@ TEST_F(ChargeReportOutputTest, ThePrintoutRunsOverAsManyPagesAsNeeded) {
     const bool last = page == pages;
     EXPECT_EQ(text.find("Importe total") != std::string::npos, last) << page;
     EXPECT_EQ(text.find("Varios") != std::string::npos, last) << page;
-    if (!last) EXPECT_GT(rowsOnPage, 20) << page;
+    if (!last) {
+      EXPECT_GT(rowsOnPage, 20) << page;
+    }
   }
   ASSERT_EQ(numbers.size(), static_cast<std::size_t>(kCalls));
   for (int n = 0; n < kCalls; ++n)
