@@ -181,7 +181,8 @@ ChargeExportFormat ChargeExportDialog::Format() const {
   if (Control<QRadioButton>(kCsvProfile)->isChecked()) {
     format.profile = ChargeExportFormat::Profile::kCsv;
     format.byteOrderMark = Control<QCheckBox>(kByteOrderMark)->isChecked();
-    format.separator = std::string(1, ',');  // (assigning "," trips a false gcc 12 warning)
+    // Built from the character: gcc 12 warns falsely (-Wrestrict) on assigning ",".
+    format.separator = std::string(1, ',');
     return format;
   }
   format.profile = ChargeExportFormat::Profile::kSeparatedText;
