@@ -1,6 +1,9 @@
 #include "app/main_objects.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <system_error>
 
 #include "app/caller_naming.h"
 #include "capi/capi_transparent_link.h"
@@ -47,6 +50,30 @@ std::string SpeedDialProblemText(const SpeedDialDirectory& speedDials) {
   if (std::size_t at = text.find("%1"); at != std::string::npos) {
     text.replace(at, 2, speedDials.Path());
   }
+  return text;
+}
+
+// The note for a kept status report of which only the last lines were loaded.
+std::string LinesLeftOutText(const std::string& path) {
+  std::string text = LoadString(StringId::kStatusReportLinesLeftOut);
+  if (std::size_t at = text.find("%2"); at != std::string::npos) {
+    text.replace(at, 2, std::to_string(CStatusReport::kMaxLoadedLines));
+  }
+  if (std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, path);
+  return text;
+}
+
+std::string ErrorText(int error) {
+  if (error == 0) error = EIO;  // failed without saying why
+  return std::generic_category().message(error);
+}
+
+// text with "%1" replaced by the file and "%2" by the reason (the reason first:
+// a "%2" in the path stays as it is).
+std::string WithFileAndReason(std::string text, const std::string& path,
+                              const std::string& reason) {
+  if (std::size_t at = text.find("%2"); at != std::string::npos) text.replace(at, 2, reason);
+  if (std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, path);
   return text;
 }
 
@@ -125,9 +152,30 @@ MainObjects::~MainObjects() {
   speedDials_.reset();
   statusReport_.reset();
   charges_.reset();
+  SaveSettings();
+}
+
+void MainObjects::SaveSettings() {
   settings_->SaveAll(registry_.Store());
-  if (!registry_.Save())
-    Trace("Settings could not be written to %s\n", registry_.FilePath().c_str());
+  for (;;) {
+    if (registry_.Save()) return;
+    const std::string& path = registry_.FilePath();
+    const std::string reason = ErrorText(registry_.LastError());
+    Trace("Settings could not be written to %s: %s", path.c_str(), reason.c_str());
+    // The message names the file and the reason; the user may make room (or
+    // the folder writable) and try again before the settings are gone.
+    MessageResult answer = ui_.ShowMessageText(
+        LoadString(MessageId::kSettingsNotSaved),
+        WithFileAndReason(LoadExplanation(MessageId::kSettingsNotSaved), path, reason),
+        Tone::kError, ButtonSet::kRetryCancel);
+    if (answer == MessageResult::kRetry) continue;
+    // Also said where it outlives the window: a program ended by a signal
+    // answers its messages as a silent user, and nobody saw the message.
+    std::string lost = WithFileAndReason(LoadString(StringId::kSettingsLost), path, reason);
+    std::fprintf(stderr, "%s\n", lost.c_str());
+    Trace("Settings of this session not saved: %s: %s", path.c_str(), reason.c_str());
+    return;
+  }
 }
 
 std::string MainObjects::LocalPath(const std::string& settingsPath) const {
@@ -169,6 +217,10 @@ void MainObjects::LoadKeptStatusReportAndWelcome() {
   // So is a speed dial file that is not read and will not be written.
   std::string speedDialNote = SpeedDialProblemText(*speedDials_);
   if (!speedDialNote.empty()) statusReport_->AddEntry(speedDialNote, -1);
+  // And a kept report too long to load whole.
+  if (statusReport_->LeftOutOlderLines()) {
+    statusReport_->AddEntry(LinesLeftOutText(LocalPath(settings_->ProtocolFile)), -1);
+  }
 }
 
 bool MainObjects::FailSearch(MessageId message, Tone tone) {

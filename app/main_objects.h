@@ -73,7 +73,8 @@ class MainObjects {
   };
 
   explicit MainObjects(const Options& options);
-  // Deletes the objects, then saves all settings to the registry file.
+  // Deletes the objects, then saves all settings to the registry file
+  // (SaveSettings).
   ~MainObjects();
   MainObjects(const MainObjects&) = delete;
   MainObjects& operator=(const MainObjects&) = delete;
@@ -139,6 +140,11 @@ class MainObjects {
   bool CheckSelfTest();
   bool FailSearch(MessageId message, Tone tone);
   void SaveKeptStatusReport();
+  // Writes the settings to the registry file. A failure shows
+  // MessageId::kSettingsNotSaved with the file and the system's reason and
+  // offers to try again; when the user (or a silent one) ends without them,
+  // the loss goes to the error output and the trace.
+  void SaveSettings();
 
   const UiServices ui_;
   RegistryFile registry_;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/status_file_tail.h"
 #include "platform/code_page.h"
 
 namespace lumo {
@@ -31,7 +32,9 @@ int Percent(std::size_t done, std::size_t total) {
 }
 
 // Reads one line without its line end (LF or CR LF). False at the end of the
-// file when nothing was read.
+// file when nothing was read. Bytes beyond kMaxLineBytes are skipped: a
+// report line is a short text, and a file without line ends must not be read
+// into memory whole.
 bool ReadLine(std::FILE* file, std::string& line) {
   line.clear();
   int c;
@@ -39,7 +42,7 @@ bool ReadLine(std::FILE* file, std::string& line) {
   while ((c = std::getc(file)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    if (line.size() < CStatusReport::kMaxLineBytes) line.push_back(static_cast<char>(c));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
@@ -50,17 +53,6 @@ std::size_t LeadingCount(const std::string& text) {
   std::size_t count = 0;
   std::from_chars(text.data(), text.data() + text.size(), count);
   return count;
-}
-
-// Lines from the current position to the end; the position is kept.
-std::size_t CountRemainingLines(std::FILE* file) {
-  long start = std::ftell(file);
-  std::size_t lines = 0;
-  std::string line;
-  while (ReadLine(file, line)) ++lines;
-  std::clearerr(file);
-  std::fseek(file, start, SEEK_SET);
-  return lines;
 }
 
 bool WriteText(std::FILE* file, const std::string& utf8) {
@@ -199,6 +191,7 @@ bool CStatusReport::Save(const std::string& path) const {
 }
 
 bool CStatusReport::Load(const std::string& path) {
+  leftOutOlderLines_ = false;
   ui_.ShowProgress(ProgressTextId::kLoadingStatusReport, 0);
   // The progress window stays open; the start-up's next progress reuses it.
   std::FILE* file = OpenRegularFile(path);
@@ -207,10 +200,16 @@ bool CStatusReport::Load(const std::string& path) {
   std::string first;
   ReadLine(file, first);
   std::size_t expected = LeadingCount(first);
-  // A count of 0 or no number: the bar follows the lines actually in the file.
-  if (expected == 0) expected = CountRemainingLines(file);
+  // Only the last lines of a long file are read; the file itself stays as it
+  // is until the next Save writes the list.
+  StatusFileTail::Result tail = StatusFileTail::Find(file, std::ftell(file), kMaxLoadedLines);
+  leftOutOlderLines_ = tail.leftOut;
+  // Lines left out, a count of 0 or no number: the bar follows the lines
+  // that are read.
+  if (tail.leftOut || expected == 0) expected = tail.lines;
 
-  bool ok = LoadLines(file, expected);
+  bool ok =
+      !tail.readFailed && std::fseek(file, tail.start, SEEK_SET) == 0 && LoadLines(file, expected);
   std::fclose(file);
   ui_.ShowProgress(kProgressClose, 100);
   return ok;

@@ -38,6 +38,11 @@ class StatusReportListener {
 class CStatusReport : public StatusReportSink {
  public:
   enum ColumnFlag : int { kDateColumn = 1, kTimeColumn = 2 };
+  // Load reads at most the last this many entry lines of a file, each cut to
+  // kMaxLineBytes: memory and start-up time stay bounded however long the
+  // file has grown.
+  static constexpr std::size_t kMaxLoadedLines = 10000;
+  static constexpr std::size_t kMaxLineBytes = 4096;
 
   // ui shows the progress of Save and Load.
   explicit CStatusReport(const UiServices& ui = {}, int columnFlags = kDateColumn | kTimeColumn);
@@ -49,6 +54,9 @@ class CStatusReport : public StatusReportSink {
   // Both return success; neither shows a message; both show their progress.
   bool Save(const std::string& path) const;
   bool Load(const std::string& path);
+  // The last Load found more than kMaxLoadedLines entry lines and took only
+  // the last ones (the caller tells the user).
+  bool LeftOutOlderLines() const { return leftOutOlderLines_; }
 
   int ColumnFlags() const { return columnFlags_; }
   std::size_t Count() const;
@@ -78,6 +86,7 @@ class CStatusReport : public StatusReportSink {
   mutable std::mutex mutex_;
   std::vector<StatusEntry> entries_;
   std::uint64_t generation_ = 0;
+  bool leftOutOlderLines_ = false;  // user interface thread only
   // Held while the listener is told, so that SetListener waits for that call.
   std::mutex listenerMutex_;
   StatusReportListener* listener_ = nullptr;

@@ -155,14 +155,39 @@ int DeviceLink::RunTransaction(std::uint8_t code, const std::uint8_t* data, std:
   collectedMalformed_ = false;
   int result = kNoReply;
   for (int send = 0; send < sends; ++send) {
+    // A stray XOFF from the line may have stopped the output since the last
+    // send: then the frame still waits in the port, and this send pushes it
+    // out with the new one.
+    if (send > 0) port.RestartOutput();
     port.ReplyEvent().Reset();
     port.TakeReply();  // a late reply to an earlier send is no answer to this one
-    SendFrame(frame, capi);
+    if (!SendOrTimeOut(frame, capi, port, send + 1 == sends)) continue;
     if (timeoutMs == 0) return 0;
     result = AwaitReply(port, timeoutMs);
     if (result != kNoReply) return result;
   }
+  // The next request must not find the output still stopped.
+  port.RestartOutput();
   return result;
+}
+
+bool DeviceLink::SendOrTimeOut(const std::vector<std::uint8_t>& frame, bool capi, Transport& port,
+                               bool lastSend) {
+  try {
+    SendFrame(frame, capi);
+    return true;
+  } catch (const CPortException& exception) {
+    // A port that does not take the frame in time usually has its output
+    // stopped (by an XOFF from the line, on a terminal that buffers nothing
+    // then): that send counts as one without reply, and the next restarts the
+    // output first. The last one reports the failure as before.
+    if (capi || exception.Code() != CPortException::kShortWrite || lastSend) {
+      port.RestartOutput();
+      throw;
+    }
+    Trace("ISO-frame not taken by the port (output stopped?): resent.\n");
+    return false;
+  }
 }
 
 int DeviceLink::AwaitReply(Transport& port, int timeoutMs) {
@@ -249,7 +274,15 @@ void DeviceLink::Acknowledge(std::uint8_t code, std::uint8_t status) {
     // An acknowledgement waits for nothing, so it leaves the reply slot and
     // its event alone: resetting the event here could hide a reply that the
     // reader published for the waiting request and that is not collected yet.
-    SendFrame(frame, capi);
+    try {
+      SendFrame(frame, capi);
+    } catch (const CPortException& exception) {
+      // Output stopped by a stray XOFF: an acknowledgement cannot wait for
+      // the next request to restart it, the device would give its message up.
+      if (capi || exception.Code() != CPortException::kShortWrite) throw;
+      serial_->RestartOutput();
+      SendFrame(frame, capi);
+    }
   } catch (const CPortException& exception) {
     HandlePortException(exception);
   }

@@ -225,6 +225,10 @@ class DeviceLink : public TransportClient {
   bool UseCapiPath(bool capiAllowed) const;
   Transport& PathPort(bool capi);
   void SendFrame(const std::vector<std::uint8_t>& frame, bool capi);
+  // SendFrame for one send of a request: false when the port took too few
+  // bytes in time and another send follows (lastSend false).
+  bool SendOrTimeOut(const std::vector<std::uint8_t>& frame, bool capi, Transport& port,
+                     bool lastSend);
   // Waits for an accepted reply on the path's slot; the result, or kNoReply.
   int AwaitReply(Transport& port, int timeoutMs);
 

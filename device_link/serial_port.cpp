@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/serial/com_port_map.h"
+#include "platform/trace.h"
 #include "resources/string_table.h"
 
 namespace lumo {
@@ -72,6 +73,17 @@ std::string SerialPort::FailureDetail(SerialDevice::Step step, const std::string
       break;
   }
   return Text(StringId::kPortWriteSettingsFailed, {device, ErrorText(error)});
+}
+
+void SerialPort::RestartOutput() {
+  if (Handshake() != SerialDevice::kXonXoff) return;
+  // Under the write lock: the descriptor is not released meanwhile.
+  std::lock_guard lock(WriteLock());
+  if (!IsOpen() || !device_.IsOpen()) return;
+  if (int error = device_.RestartOutput(); error != 0) {
+    Trace("Serial port %s: output not restarted: %s\n", device_.Path().c_str(),
+          ErrorText(error).c_str());
+  }
 }
 
 void SerialPort::Open() {

@@ -25,6 +25,10 @@ class SerialPort : public Transport {
   // one).
   void Open() override;
 
+  // With XON/XOFF (handshake mode 1) the terminal's output is started again
+  // if an XOFF stopped it; a closed port is left alone.
+  void RestartOutput() override;
+
   // The device path of the open port (empty when closed).
   const std::string& DevicePath() const { return device_.Path(); }
 

@@ -72,6 +72,12 @@ class Transport {
   // acknowledgements) are serialised, so frames never interleave.
   void Write(const std::uint8_t* data, std::size_t length);
 
+  // Restarts output that flow control from the line suspended, so that a
+  // stray XOFF costs the request one send and not the rest of the run. The
+  // sender calls it before each resend and when a request ends without
+  // reply. Transports without flow control from the line do nothing.
+  virtual void RestartOutput() {}
+
   // The reply slot.
   ManualResetEvent& ReplyEvent() { return replyEvent_; }
   // Takes the published reply under the result lock (leaves the slot empty).

@@ -138,6 +138,9 @@ void PtySimulator::WriteChunk(const std::uint8_t* bytes, std::size_t length) {
     ssize_t n = ::write(pty_.MasterFd(), bytes + done, length - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      // Counted as they go out, not after the chunk: the program may have
+      // read them before the loop ends.
+      bytesSent_ += static_cast<std::uint64_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -146,7 +149,6 @@ void PtySimulator::WriteChunk(const std::uint8_t* bytes, std::size_t length) {
     pollfd fds[2] = {{pty_.MasterFd(), POLLOUT, 0}, {stopFd_, POLLIN, 0}};
     ::poll(fds, 2, RealMs(Clock::Duration(50)));
   }
-  bytesSent_ += done;
   if (done > 0) wroteToPeer_ = true;
   if (done < length) {
     bytesDropped_ += length - done;

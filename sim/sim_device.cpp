@@ -383,6 +383,11 @@ void SimDevice::SendRaw(std::uint8_t code, std::vector<std::uint8_t> data) {
   Notify();
 }
 
+void SimDevice::SendLineBytes(const std::vector<std::uint8_t>& bytes) {
+  std::lock_guard<std::recursive_mutex> lock(outputMutex_);
+  if (sink_) sink_(bytes.data(), bytes.size());
+}
+
 void SimDevice::SetFailure(int command, SimFailure mode, int param) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (mode == SimFailure::kNone) {

@@ -83,6 +83,9 @@ class SimDevice {
   // Any device message; messages 0x80..0xBF except 0xB0 wait for their
   // acknowledgement like the device's own.
   void SendRaw(std::uint8_t code, std::vector<std::uint8_t> data);
+  // Bytes on the line outside any frame, as line noise makes them (a lone
+  // XOFF 0x13), written between two frames.
+  void SendLineBytes(const std::vector<std::uint8_t>& bytes);
 
   // State. Texts given and returned are UTF-8; the device keeps 8-bit text.
   const SimOptions& Options() const { return options_; }

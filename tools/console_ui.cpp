@@ -41,10 +41,14 @@ MessageResult ConsoleUi::Ask(const std::string& text, const std::string& explana
     messageShown_ = true;
   }
   PrintError(JoinMessage(text, explanation));
-  if (buttons != ButtonSet::kYesNo) return MessageResult::kOk;
+  // A retry question is asked like a yes/no one: yes tries again.
+  const bool retry = buttons == ButtonSet::kRetryCancel;
+  const MessageResult yesAnswer = retry ? MessageResult::kRetry : MessageResult::kYes;
+  const MessageResult noAnswer = retry ? MessageResult::kCancel : MessageResult::kNo;
+  if (buttons != ButtonSet::kYesNo && !retry) return MessageResult::kOk;
   if (!interactive_) {
     PrintError("(no terminal: answered no)");
-    return MessageResult::kNo;
+    return noAnswer;
   }
   {
     std::lock_guard lock(mutex_);
@@ -52,10 +56,10 @@ MessageResult ConsoleUi::Ask(const std::string& text, const std::string& explana
     std::fflush(stderr);
   }
   std::string answer;
-  if (!std::getline(std::cin, answer)) return MessageResult::kNo;
+  if (!std::getline(std::cin, answer)) return noAnswer;
   bool yes = !answer.empty() &&
              (answer[0] == 's' || answer[0] == 'S' || answer[0] == 'y' || answer[0] == 'Y');
-  return yes ? MessageResult::kYes : MessageResult::kNo;
+  return yes ? yesAnswer : noAnswer;
 }
 
 void ConsoleUi::ShowProgress(ProgressTextId text, int percent) {

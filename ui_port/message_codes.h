@@ -17,6 +17,7 @@ enum class ButtonSet : int {
   kOk = 0,
   kOkCancel = 1,
   kYesNo = 4,
+  kRetryCancel = 5,  // a failed step the user may try again
 };
 
 // Results of the message dialog. The close box always gives kCancel; callers
@@ -27,6 +28,7 @@ enum class MessageResult : int {
   kCancel = 1,
   kYes = 2,
   kNo = 3,
+  kRetry = 4,
 };
 
 }  // namespace lumo

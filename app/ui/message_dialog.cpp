@@ -114,6 +114,10 @@ void CMessageDlg::SetUpButtons() {
       AddAnswer(1704, StringId::kCaptionYes, MessageResult::kYes);
       AddAnswer(1705, StringId::kCaptionNo, MessageResult::kNo);
       break;
+    case ButtonSet::kRetryCancel:
+      AddAnswer(1704, StringId::kCaptionRetry, MessageResult::kRetry);
+      AddAnswer(1705, StringId::kCaptionCancel, MessageResult::kCancel);
+      break;
     default:
       AddAnswer(1705, StringId::kCaptionOk, MessageResult::kOk);
       break;

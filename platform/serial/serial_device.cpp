@@ -140,6 +140,18 @@ std::optional<SerialDevice::Failure> SerialDevice::RaiseModemLines() {
   return std::nullopt;
 }
 
+int SerialDevice::RestartOutput() {
+  if (fd_ < 0) return EBADF;
+  termios settings{};
+  if (::tcgetattr(fd_, &settings) != 0) return errno;
+  if ((settings.c_iflag & IXON) == 0) return 0;
+  termios off = settings;
+  off.c_iflag &= ~IXON;
+  if (::tcsetattr(fd_, TCSANOW, &off) != 0) return errno;
+  if (::tcsetattr(fd_, TCSANOW, &settings) != 0) return errno;
+  return 0;
+}
+
 int SerialDevice::Release() {
   path_.clear();
   return std::exchange(fd_, -1);

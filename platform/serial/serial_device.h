@@ -52,6 +52,12 @@ class SerialDevice {
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
   const std::string& Path() const { return path_; }
+  // Restarts output that an XOFF from the line suspended: with XON/XOFF on,
+  // a 0x13 that line noise made holds every write until a 0x11 comes.
+  // tcflow(TCOON) does not undo a received XOFF on Linux (only a TCOOFF);
+  // switching IXON off starts a stopped terminal, and it is switched on again
+  // at once. Does nothing without IXON. Returns 0 or errno.
+  int RestartOutput();
   // Gives the descriptor to the caller (the device is then no longer closed here).
   int Release();
   // Ends exclusive use and closes the device.

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <system_error>
 
 #include "device_link/capi_link_control.h"
 #include "device_link/self_test_message.h"
 #include "platform/clock.h"
+#include "platform/trace.h"
 #include "resources/string_table.h"
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
@@ -242,6 +244,99 @@ TEST_F(MainObjectsTest, ASpeedDialFileThatIsLeftAloneIsNotedAtStart) {
     objects.SpeedDials().SetNumber(0, "0301234");
   }
   EXPECT_EQ(ReadFile(dir_ / "c" / "Lumo.hdl"), foreign);
+}
+
+// A kept report too long to load whole: the last lines are loaded and the
+// report says that the older ones were left out (they stay in the file).
+TEST_F(MainObjectsTest, AKeptReportTooLongToLoadWholeIsNoted) {
+  std::string text = "10005\n";
+  for (int n = 0; n < 10005; ++n) text += "Llamada " + std::to_string(n) + "\t1\td\tt\n";
+  const fs::path file = dir_ / "c" / "Lumo.txt";
+  std::ofstream(file) << text;
+  MainObjects objects(Options());
+  objects.Settings().Flags = kFlagKeepStatusReport;
+  objects.LoadKeptStatusReportAndWelcome();
+  auto lines = objects.StatusReport().Snapshot();
+  ASSERT_EQ(lines.size(), CStatusReport::kMaxLoadedLines + 2);
+  EXPECT_EQ(lines.front().message, "Llamada 5");
+  EXPECT_EQ(lines[lines.size() - 2].message, LoadString(StringId::kWelcomeLine));
+  const std::string& note = lines.back().message;
+  EXPECT_NE(note.find(file.string()), std::string::npos) << note;
+  EXPECT_NE(note.find(" 10000 "), std::string::npos) << note;
+  EXPECT_EQ(ReadFile(file), text);
+}
+
+// The settings file cannot be written at the end (a file stands where its
+// folder should be: root cannot write there either).
+class SettingsSaveFailureTest : public MainObjectsTest {
+ protected:
+  SettingsSaveFailureTest() { std::ofstream(blocker_) << "not a folder"; }
+
+  MainObjects::Options BlockedOptions() {
+    MainObjects::Options options = Options();
+    options.registryPath = registryPath_;
+    return options;
+  }
+
+  // The retry questions shown, each checked for the file and the reason.
+  std::function<void(const test::RecordingUi::Message&)> CountQuestions(int& asked) {
+    return [this, &asked](const test::RecordingUi::Message& message) {
+      if (message.buttons != ButtonSet::kRetryCancel) return;
+      ++asked;
+      EXPECT_EQ(message.text, LoadString(MessageId::kSettingsNotSaved));
+      EXPECT_NE(message.explanation.find(registryPath_), std::string::npos) << message.explanation;
+      EXPECT_NE(message.explanation.find(std::generic_category().message(ENOTDIR)),
+                std::string::npos)
+          << message.explanation;
+    };
+  }
+
+  fs::path blocker_ = dir_ / "config";
+  std::string registryPath_ = (blocker_ / "registry.reg").string();
+};
+
+TEST_F(SettingsSaveFailureTest, TheUserMayMakeRoomAndTryAgain) {
+  int asked = 0;
+  auto check = CountQuestions(asked);
+  ui_.SetMessageHook([&](const test::RecordingUi::Message& message) {
+    check(message);
+    if (asked == 2) {  // the user clears the way while the second message shows
+      fs::remove(blocker_);
+      fs::create_directory(blocker_);
+    }
+  });
+  ui_.SetDefaultAnswer(MessageResult::kRetry);
+  testing::internal::CaptureStderr();
+  {
+    MainObjects objects(BlockedOptions());
+    objects.SaveOnExit(3, WindowRectangle{1, 2, 3, 4});
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(asked, 2);
+  EXPECT_NE(ReadFile(registryPath_).find("\"ActiveSlot\"=dword:00000003"), std::string::npos);
+}
+
+// Ending without the settings (the user's cancel, or the silent answer of a
+// program ended by a signal) leaves the loss on the error output and in the
+// trace, where it outlives the window.
+TEST_F(SettingsSaveFailureTest, EndingWithoutThemIsSaidOnTheErrorOutputAndInTheTrace) {
+  const std::string trace = (dir_ / "trace.txt").string();
+  ASSERT_TRUE(SetTraceFile(trace));
+  int asked = 0;
+  ui_.SetMessageHook(CountQuestions(asked));
+  testing::internal::CaptureStderr();
+  { MainObjects objects(BlockedOptions()); }
+  const std::string error = testing::internal::GetCapturedStderr();
+  SetTraceFile("");
+  EXPECT_EQ(asked, 1);
+  std::string expected = LoadString(StringId::kSettingsLost);
+  expected.replace(expected.find("%2"), 2, std::generic_category().message(ENOTDIR));
+  expected.replace(expected.find("%1"), 2, registryPath_);
+  EXPECT_EQ(error, expected + "\n");
+  EXPECT_NE(ReadFile(trace).find("Settings of this session not saved: " + registryPath_),
+            std::string::npos)
+      << ReadFile(trace);
+  EXPECT_TRUE(fs::is_regular_file(blocker_));
 }
 
 TEST_F(MainObjectsTest, SessionEndKeepsThePreviousActiveSlot) {

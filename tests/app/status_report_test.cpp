@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <regex>
@@ -200,6 +202,91 @@ TEST_F(StatusReportTest, APipeOrAFolderInPlaceOfTheFileFailsWithoutWaiting) {
   fs::create_directory(path_);
   EXPECT_FALSE(report.Load(path_));
   EXPECT_EQ(report.Count(), 0u);
+}
+
+// --- Long files ----------------------------------------------------------------------
+
+// "<n>\tx\td\tt" for n in [first, first + count), each followed by lineEnd.
+std::string EntryLines(int first, int count, const std::string& lineEnd = "\n") {
+  std::string text;
+  for (int n = first; n < first + count; ++n) text += std::to_string(n) + "\t1\td\tt" + lineEnd;
+  return text;
+}
+
+// Only the last entry lines of a long file are loaded (blank lines are no
+// entries and do not count); the file is left exactly as it was.
+TEST_F(StatusReportTest, ALongFileLoadsOnlyItsLastLinesAndStaysAsItIs) {
+  constexpr int kMax = static_cast<int>(CStatusReport::kMaxLoadedLines);
+  struct Case {
+    const char* name;
+    std::string text;
+    int firstLoaded;  // the number of the first entry that is loaded
+    bool leftOut;
+  };
+  const Case cases[] = {
+      {"one line too many", "10001\n" + EntryLines(0, kMax + 1), 1, true},
+      {"exactly the limit", "10000\n" + EntryLines(0, kMax), 0, false},
+      {"blank lines are no entries",
+       "3\n\n\r\n" + EntryLines(0, 1) + "\n" + EntryLines(1, kMax - 1, "\r\n") + "\n\n", 0, false},
+      {"many more, CR LF, no last line end",
+       "0\r\n" + EntryLines(0, 3 * kMax, "\r\n") + "30000\t1\td\tt", 2 * kMax + 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(c.text);
+    ui_.Clear();
+    CStatusReport report(ui_.Services());
+    ASSERT_TRUE(report.Load(path_));
+    EXPECT_EQ(report.LeftOutOlderLines(), c.leftOut);
+    auto entries = report.Snapshot();
+    ASSERT_EQ(entries.size(), CStatusReport::kMaxLoadedLines);
+    EXPECT_EQ(entries.front().message, std::to_string(c.firstLoaded));
+    EXPECT_EQ(entries.back(),
+              (StatusEntry{std::to_string(c.firstLoaded + kMax - 1), "1", "d", "t"}));
+    EXPECT_EQ(ReadBytes(), c.text);
+    for (auto& p : ui_.ProgressCalls()) EXPECT_LE(p.percent, 100);
+    EXPECT_EQ(ui_.ProgressCalls().back().id, kProgressClose);
+  }
+}
+
+long PeakResidentKilobytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A report of a million lines (40 MB) would take several hundred MB as a list;
+// only the last lines are read, and the memory does not follow the file.
+TEST_F(StatusReportTest, AHugeFileIsLoadedInBoundedMemory) {
+  {
+    std::string chunk = "1000000\n";
+    std::FILE* file = std::fopen(path_.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    for (int n = 0; n < 1'000'000; n += 10'000) {
+      chunk += EntryLines(n, 10'000, "\r\n");
+      std::fwrite(chunk.data(), 1, chunk.size(), file);
+      chunk.clear();
+    }
+    std::fclose(file);
+  }
+  const long before = PeakResidentKilobytes();
+  CStatusReport report(ui_.Services());
+  ASSERT_TRUE(report.Load(path_));
+  const long grownKb = PeakResidentKilobytes() - before;
+  EXPECT_EQ(report.Count(), CStatusReport::kMaxLoadedLines);
+  EXPECT_TRUE(report.LeftOutOlderLines());
+  EXPECT_EQ(report.Snapshot().front().message, "990000");
+  EXPECT_LT(grownKb, 32 * 1024) << "the load grew the process by " << grownKb << " kB";
+}
+
+// A file without line ends is one line: it is cut, not read into memory whole.
+TEST_F(StatusReportTest, AnEndlessLineIsCut) {
+  WriteBytes("1\n" + std::string(3 * CStatusReport::kMaxLineBytes, 'x') + "\t1\td\tt\n");
+  CStatusReport report(ui_.Services());
+  ASSERT_TRUE(report.Load(path_));
+  ASSERT_EQ(report.Count(), 1u);
+  EXPECT_EQ(report.Snapshot()[0].message, std::string(CStatusReport::kMaxLineBytes, 'x'));
+  EXPECT_FALSE(report.LeftOutOlderLines());
 }
 
 TEST(StatusReportSplit, SplitsFieldsAndLeavesMissingOnesEmpty) {

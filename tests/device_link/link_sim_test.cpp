@@ -198,6 +198,56 @@ TEST_F(SimLinkTest, RefusedRepliesDoNotLengthenTheWait) {
   EXPECT_EQ(ui_.MessageIds(), (MessageList{MessageId::kNoReply}));
 }
 
+// --- Flow control -------------------------------------------------------------------
+
+// Over a pseudo-terminal with XON/XOFF on, as the program runs the COM port: a
+// lone 0x13 that line noise made stops the PC's output.
+class XoffNoiseTest : public SimLinkFixture {
+ protected:
+  XoffNoiseTest() : SimLinkFixture({}, kDeviceCom, Line::kPseudoTerminal) {
+    link_.SetDeviceMessageObserver([this](std::uint8_t code, const std::uint8_t*, std::size_t) {
+      if (code == sim::kRestartMessage) restartSeen_.Set();
+    });
+  }
+
+  // The XOFF, then a restart report: once the link has read the report, the
+  // terminal has taken the XOFF before it (the line keeps its order). The
+  // report wants no acknowledgement, so nothing is sent meanwhile.
+  void StrayXoff() {
+    restartSeen_.Reset();
+    device_.SendLineBytes({0x13});
+    device_.SendRaw(sim::kRestartMessage, {0});
+    ASSERT_TRUE(restartSeen_.WaitFor(kGenerous));
+  }
+
+  ManualResetEvent restartSeen_;
+};
+
+TEST_F(XoffNoiseTest, TheNextRequestSucceedsWithAtMostOneResend) {
+  OpenLink();
+  StrayXoff();
+  device_.ResetCounters();
+  ui_.Clear();
+  int code = -1;
+  EXPECT_TRUE(link_.ReadSelfTest(code));
+  EXPECT_EQ(code, 0);
+  EXPECT_LE(device_.SendsReceived(0x0A), 2);
+  // The output runs again: the request after it needs one send.
+  ExtensionValues lines{};
+  EXPECT_TRUE(link_.ReadExternalLines(lines));
+  EXPECT_EQ(device_.SendsReceived(0x02), 1);
+  EXPECT_TRUE(ui_.Messages().empty());
+}
+
+TEST_F(XoffNoiseTest, DeviceMessagesAreStillAcknowledgedAtOnce) {
+  OpenLink();
+  StrayXoff();
+  device_.ResetCounters();
+  ASSERT_TRUE(device_.RingExtension(0, "0301234"));
+  EXPECT_TRUE(WaitUntil([&] { return device_.AcksReceived(0xE0) >= 1; }));
+  EXPECT_EQ(device_.FramesSent(0xA0), 1) << "the device had to send its message again";
+}
+
 // --- Command layouts ----------------------------------------------------------------
 
 TEST_F(SimLinkTest, IdentifyReportsTheDevicesText) {

@@ -248,6 +248,38 @@ TEST_F(SerialPortTest, XoffFromTheDeviceHoldsOutputUntilXon) {
   EXPECT_EQ(ReadMasterText(frame.size()), "resumed");
 }
 
+// tcflow(TCOON) would not do: a received XOFF is undone only by an XON or by
+// switching IXON off. The line settings stay as they were.
+TEST_F(SerialPortTest, RestartOutputUndoesAnXoffFromTheLine) {
+  SerialPort port(&client_, 3, 19200, 1);
+  port.Open();
+  termios before{};
+  ASSERT_EQ(::tcgetattr(link_.Pty().SlaveFd(), &before), 0);
+  const std::uint8_t xoff = 0x13, probe = 'p';
+  ASSERT_TRUE(link_.Pty().WriteMaster(&xoff, 1));
+  bool held = false;
+  for (int attempt = 0; attempt < 500 && !held; ++attempt) {
+    try {
+      port.Write(&probe, 1);
+      link_.Pty().ReadMaster(1, 100ms);
+    } catch (const CPortException&) {
+      held = true;
+    }
+  }
+  ASSERT_TRUE(held) << "XOFF did not stop the output";
+
+  port.RestartOutput();
+  std::vector<std::uint8_t> frame = Bytes("after the restart");
+  port.Write(frame.data(), frame.size());
+  EXPECT_EQ(ReadMasterText(frame.size()), "after the restart");
+  termios after{};
+  ASSERT_EQ(::tcgetattr(link_.Pty().SlaveFd(), &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_TRUE(after.c_iflag & IXON);
+  port.Close();
+  port.RestartOutput();  // a closed port is left alone
+}
+
 TEST(SerialPortWriterTest, FramesFromTwoThreadsNeverInterleave) {
   ScaledClock clock(10);
   ScopedClock scoped(clock);

@@ -372,10 +372,12 @@ TEST_F(LateReportsTest, APageThatWentAndATransferThatWentGetNoReports) {
   device_.ProgramExchangeDiversion(0, "123", "0301");
   ASSERT_TRUE(transfer_.LoadExchangeDiversions(exchangePage_));
   transfer_.Release(exchangePage_);
-  ASSERT_TRUE(device_.WaitIdle(kGenerous));
+  // The device is idle once it has the acknowledgement, which the link sends
+  // before it posts the report: wait for the report itself.
+  EXPECT_TRUE(WaitUntil([&] { return known_.ReportsMerged() == 1u; }))
+      << "the known configuration still takes them";
   ASSERT_TRUE(link_.IndicationThread().WaitIdle(kGenerous));
   EXPECT_EQ(exchangePage_.Reports(), 0u);
-  EXPECT_EQ(known_.ReportsMerged(), 1u);  // the known configuration still takes them
 
   test::RecordingExchangePage page;
   {

@@ -114,10 +114,11 @@ TEST_F(PtySimulatorTest, PacedExchangeTakesTheTimeOfTheLine) {
   auto reply = port.Read();
   ASSERT_TRUE(reply);
   ASSERT_EQ(reply->data.size(), 801u);
+  // The last bytes may be read here before the simulator counted them.
+  ASSERT_TRUE(lumo::test::WaitUntil([&] { return pty.BytesSent() >= 806u; }, 5000ms));
   // 10 bits a byte at 19200 baud for the request and the reply frames.
   const auto lineTime =
       std::chrono::microseconds((pty.BytesReceived() + pty.BytesSent()) * 10 * 1'000'000 / 19200);
-  EXPECT_GE(pty.BytesSent(), 806u);
   EXPECT_GE(reply->at - sent, lineTime * 9 / 10);
 }
 

@@ -19,17 +19,30 @@ MessageResult RecordingUi::Answer() {
   return answer;
 }
 
-MessageResult RecordingUi::ShowMessage(MessageId id, Tone tone, ButtonSet buttons) {
+void RecordingUi::SetMessageHook(std::function<void(const Message&)> hook) {
   std::lock_guard lock(mutex_);
-  messages_.push_back({id, tone, buttons, {}});
+  hook_ = std::move(hook);
+}
+
+MessageResult RecordingUi::Record(Message message) {
+  std::function<void(const Message&)> hook;
+  {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(message);
+    hook = hook_;
+  }
+  if (hook) hook(message);
+  std::lock_guard lock(mutex_);
   return Answer();
 }
 
-MessageResult RecordingUi::ShowMessageText(const std::string& text, const std::string&, Tone tone,
-                                           ButtonSet buttons) {
-  std::lock_guard lock(mutex_);
-  messages_.push_back({std::nullopt, tone, buttons, text});
-  return Answer();
+MessageResult RecordingUi::ShowMessage(MessageId id, Tone tone, ButtonSet buttons) {
+  return Record({id, tone, buttons, {}, {}});
+}
+
+MessageResult RecordingUi::ShowMessageText(const std::string& text, const std::string& explanation,
+                                           Tone tone, ButtonSet buttons) {
+  return Record({std::nullopt, tone, buttons, text, explanation});
 }
 
 void RecordingUi::ShowProgress(ProgressTextId id, int percent) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ class RecordingUi : public MessageDisplay,
     Tone tone;
     ButtonSet buttons;
     std::string text;
+    std::string explanation;  // ShowMessageText only
   };
   struct Progress {
     ProgressTextId id;
@@ -44,6 +46,9 @@ class RecordingUi : public MessageDisplay,
   // Results returned by the next messages, in order; then defaultAnswer.
   void QueueAnswers(std::vector<MessageResult> answers);
   void SetDefaultAnswer(MessageResult answer);
+  // Called with each message before it is answered (outside the recorder's
+  // lock): a test acts there as the user would while the message is shown.
+  void SetMessageHook(std::function<void(const Message&)> hook);
 
   MessageResult ShowMessage(MessageId id, Tone tone, ButtonSet buttons) override;
   MessageResult ShowMessageText(const std::string& text, const std::string& explanation, Tone tone,
@@ -62,10 +67,12 @@ class RecordingUi : public MessageDisplay,
 
  private:
   mutable std::mutex mutex_;
+  MessageResult Record(Message message);
   MessageResult Answer();
 
   std::deque<MessageResult> answers_;
   MessageResult defaultAnswer_ = MessageResult::kCancel;
+  std::function<void(const Message&)> hook_;
   std::vector<Message> messages_;
   std::vector<Progress> progress_;
   std::vector<StatusLine> statusLines_;

@@ -688,6 +688,31 @@ TEST_F(MainWindowTest, DisplayBelow700PixelsHighShows10005) {
 
 // Ctrl-click in the bottom-right corner shows the credits; with Shift as well
 // it counts in Gzz, and at 5 the next one resets it and shows the second text.
+// The end cannot write the settings: the message names the file, offers to
+// try again, and the loss is said on the error output when the user ends.
+TEST_F(MainWindowTest, AFailedSettingsSaveAtTheEndOffersToTryAgain) {
+  OpenWindow();
+  const fs::path registry = dir_ / "registry.reg";
+  fs::create_directories(registry / "in-the-way");  // no rename replaces it
+  int asked = 0;
+  QString retryCaption, explanation;
+  dialogs_.SetMessageHook([&](CMessageDlg& dialog) {
+    if (dialog.ShortText() != Text(MessageId::kSettingsNotSaved)) return MessageResult::kOk;
+    ++asked;
+    retryCaption = dialog.Button(1704)->text();
+    explanation = dialog.findChild<QLabel*>("1702")->text();
+    return asked == 1 ? MessageResult::kRetry : MessageResult::kCancel;
+  });
+  window_->reject();
+  testing::internal::CaptureStderr();
+  window_.reset();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(asked, 2) << "retried once, then ended";
+  EXPECT_EQ(retryCaption, Text(StringId::kCaptionRetry));
+  EXPECT_TRUE(explanation.contains(FromStd(registry.string()))) << ToStd(explanation);
+  EXPECT_NE(errors.find(registry.string()), std::string::npos) << errors;
+}
+
 TEST_F(MainWindowTest, HiddenCreditsCountInGzz) {
   StartDevice();
   OpenWindow();

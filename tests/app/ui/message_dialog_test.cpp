@@ -42,6 +42,10 @@ const SetCase kSets[] = {
      {{1703, "", MessageResult::kOk},
       {1704, "&Sí", MessageResult::kYes},
       {1705, "&No", MessageResult::kNo}}},
+    {ButtonSet::kRetryCancel,
+     {{1703, "", MessageResult::kOk},
+      {1704, "&Reintentar", MessageResult::kRetry},
+      {1705, "Interrupción", MessageResult::kCancel}}},
 };
 
 TEST(MessageDialog, ButtonSetsShowTheirCaptionsAndGiveTheirResults) {
@@ -63,7 +67,8 @@ TEST(MessageDialog, ButtonSetsShowTheirCaptionsAndGiveTheirResults) {
 }
 
 TEST(MessageDialog, CloseBoxGivesCancelInEverySet) {
-  for (ButtonSet buttons : {ButtonSet::kOk, ButtonSet::kOkCancel, ButtonSet::kYesNo}) {
+  for (ButtonSet buttons :
+       {ButtonSet::kOk, ButtonSet::kOkCancel, ButtonSet::kYesNo, ButtonSet::kRetryCancel}) {
     CMessageDlg dialog(MessageId::kSearchAgain, Tone::kQuestion, buttons);
     test::Soon([&dialog] { dialog.close(); });
     EXPECT_EQ(static_cast<MessageResult>(dialog.exec()), MessageResult::kCancel);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -47,11 +48,8 @@ struct EndCase {
   bool inMainWindow;  // else during the search for the telephone system at start
 };
 
-class ProgramEndTest : public ::testing::TestWithParam<EndCase> {};
-
-TEST_P(ProgramEndTest, ASignalWritesEveryFileTheProgramKeeps) {
-  const EndCase& c = GetParam();
-  QTemporaryDir home;
+// Starts the demo program with home as its home, trace and runtime folder.
+void StartDemo(QProcess& program, const QTemporaryDir& home) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"LUMO_REGISTRY", "LUMO_DRIVE_C", "LUMO_COM_DIR", "LUMO_DEV_DIR"}) {
     environment.remove(QString::fromLatin1(name));
@@ -62,11 +60,19 @@ TEST_P(ProgramEndTest, ASignalWritesEveryFileTheProgramKeeps) {
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
   environment.insert(QStringLiteral("LUMO_TRACE"), home.filePath(QStringLiteral("trace.txt")));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  QProcess program;
   program.setProcessEnvironment(environment);
   program.start(QStringLiteral(LUMO_CONFIG_EXE),
                 {QStringLiteral("--demo"), QStringLiteral("--bench")});
   ASSERT_TRUE(program.waitForStarted(20000));
+}
+
+class ProgramEndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ProgramEndTest, ASignalWritesEveryFileTheProgramKeeps) {
+  const EndCase& c = GetParam();
+  QTemporaryDir home;
+  QProcess program;
+  ASSERT_NO_FATAL_FAILURE(StartDemo(program, home));
 
   QByteArray output;
   auto usable = [&] {
@@ -101,6 +107,33 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndTest,
                          ::testing::Values(EndCase{"TermInTheMainWindow", SIGTERM, true},
                                            EndCase{"TermDuringTheSearchAtStart", SIGTERM, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Settings that cannot be written when a signal ends the program: nobody can
+// be asked, so the loss is said on the error output and in the trace.
+TEST(ProgramEndSettingsTest, ASignalWithTheSettingsUnwritableSaysSoOnTheErrorOutput) {
+  QTemporaryDir home;
+  QProcess program;
+  ASSERT_NO_FATAL_FAILURE(StartDemo(program, home));
+  QByteArray output;
+  ASSERT_TRUE(test::ProcessUntil(
+      [&] {
+        output += program.readAllStandardOutput();
+        return output.contains("READY");
+      },
+      30000));
+  // A folder in the file's place, not empty: no rename replaces it, not even root's.
+  const QString registry = home.filePath(QStringLiteral("data/lumo-config/demo/registry.reg"));
+  ASSERT_TRUE(QDir().mkpath(registry + QStringLiteral("/in-the-way")));
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  ASSERT_TRUE(test::ProcessUntil([&] { return program.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_EQ(program.exitCode(), 128 + SIGTERM);
+  const QString errors = QString::fromUtf8(program.readAllStandardError());
+  EXPECT_TRUE(errors.contains(QStringLiteral("Los ajustes de esta sesión no se han guardado")))
+      << errors.toStdString();
+  EXPECT_TRUE(errors.contains(registry)) << errors.toStdString();
+  EXPECT_TRUE(Contents(home.filePath(QStringLiteral("trace.txt")))
+                  .contains("Settings of this session not saved"));
+}
 
 }  // namespace
 }  // namespace lumo
