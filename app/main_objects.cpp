@@ -303,6 +303,8 @@ bool MainObjects::SearchTelephoneSystem() {
     if (!IdentifyInto(false))
       return FailSearch(MessageId::kDeviceNotRecognised, Tone::kInformation);
   }
+  // Identified: the telephone system is there, and its lamps count as free.
+  link_->SetUnreportedLampsIdle();
   if (!CheckSelfTest()) return false;
   link_->SetGroupCallDigits(GroupCallCode(settings_->Controller));
   ui_.ShowProgress(kProgressClose, 100);

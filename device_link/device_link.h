@@ -190,6 +190,7 @@ class DeviceLink : public TransportClient {
   // --- Indication -------------------------------------------------------------
   CIndThread& IndicationThread() { return indThread_; }
   int LampState(int extension) const { return indThread_.LampState(extension); }
+  void SetUnreportedLampsIdle() { indThread_.SetUnreportedLampsIdle(); }
   // The charge table (called on the indication thread). Clear it before the
   // table goes; when this returns no call of the old table is in progress.
   void SetChargeRecordSink(ChargeRecordSink* sink) { indThread_.SetChargeRecordSink(sink); }

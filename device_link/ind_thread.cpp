@@ -67,7 +67,14 @@ bool ValidExtension(int extension) {
 }  // namespace
 
 CIndThread::CIndThread(const UiServices& ui) : ui_(ui) {
-  for (auto& lamp : lampState_) lamp.store(kLampIdle);
+  for (auto& lamp : lampState_) lamp.store(kLampNotReported);
+}
+
+void CIndThread::SetUnreportedLampsIdle() {
+  for (auto& lamp : lampState_) {
+    int expected = kLampNotReported;
+    lamp.compare_exchange_strong(expected, kLampIdle);
+  }
 }
 
 CIndThread::~CIndThread() {

@@ -41,6 +41,9 @@ class CIndThread {
 
   // Lamp states read by the lamp thread.
   enum Lamp : int {
+    // Before the telephone system was found or reported the extension: the
+    // lamp shows nothing rather than a "free" it does not know.
+    kLampNotReported = -1,
     kLampIdle = 0,
     kLampOffHook = 1,
     kLampRinging = 2,
@@ -83,6 +86,9 @@ class CIndThread {
 
   // 0..5 or 255; 0 for an index outside 0..3.
   int LampState(int extension) const;
+  // The telephone system was found: lamps it has not reported yet show it
+  // free (it reports an extension only when its state changes).
+  void SetUnreportedLampsIdle();
 
   // The charge table; nullptr drops reported charges. When this returns, a
   // call of the previous sink in progress has ended, so it may go away; a

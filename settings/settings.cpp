@@ -108,6 +108,7 @@ const Binding kLayout[] = {
     {S::kGeneral, "Flags", N::kExact, Field<&C::Flags>},
     {S::kGeneral, "Gzz", N::kExact, Field<&C::Gzz>},
     {S::kGeneral, "StdProvider", N::kExact, Field<&C::StdProvider>},
+    {S::kGeneral, "AskBeforeLinkDial", N::kExact, Field<&C::AskBeforeLinkDial>},
 
     {S::kFiles, "AddressFile", N::kExact, Field<&C::AddressFile>},
     {S::kFiles, "ChargeFile", N::kExact, Field<&C::ChargeFile>},
@@ -201,13 +202,34 @@ std::int32_t Clamp(std::int32_t value, std::int32_t high) {
   return std::clamp(value, 0, std::max<std::int32_t>(high, 0));
 }
 
+// "x,y" gives the position; "x,y,right,bottom" also the size, which stays
+// with the window when the position is moved onto the screen. A size that is
+// not positive is no size; one larger than the screen is cut to the screen.
 void LoadWindowRect(WindowRectangle& rect, const std::string& text, ScreenSize screen) {
-  std::size_t comma = text.find(',');
-  std::int32_t x = LeadingInteger(text);
-  std::int32_t y =
-      comma == std::string::npos ? 0 : LeadingInteger(std::string_view(text).substr(comma + 1));
-  rect.left = Clamp(x, screen.width);
-  rect.top = Clamp(y, screen.height);
+  std::array<std::int64_t, 4> numbers{};
+  std::size_t found = 0;
+  std::size_t at = 0;
+  while (found < numbers.size()) {
+    numbers[found++] = LeadingInteger(std::string_view(text).substr(at));
+    std::size_t comma = text.find(',', at);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  rect.left = Clamp(static_cast<std::int32_t>(numbers[0]), screen.width);
+  rect.top = Clamp(static_cast<std::int32_t>(numbers[1]), screen.height);
+  const std::int64_t width = numbers[2] - numbers[0];
+  const std::int64_t height = numbers[3] - numbers[1];
+  if (found < 4 || width <= 0 || height <= 0) {
+    rect.right = 0;
+    rect.bottom = 0;
+    return;
+  }
+  auto cut = [](std::int64_t size, std::int32_t screenSize) {
+    return static_cast<std::int32_t>(screenSize > 0 ? std::min<std::int64_t>(size, screenSize)
+                                                    : std::min<std::int64_t>(size, 1 << 16));
+  };
+  rect.right = rect.left + cut(width, screen.width);
+  rect.bottom = rect.top + cut(height, screen.height);
 }
 
 // Value types are not examined: each field takes the bytes it needs; bytes the
@@ -299,7 +321,13 @@ void SaveBinding(const Binding& binding, const FieldRef& field, RegistryKey& key
                  [&](WideBytes bytes) { binary(LowBytes(bytes.elements)); },
                  [&](std::span<std::uint8_t> bytes) { binary(LowBytes(bytes)); },
                  [&](WindowRectangle* rect) {
-                   text(binding.name, Decimal(rect->left) + "," + Decimal(rect->top));
+                   // Without a size the text is the position alone, as older
+                   // readers of the key expect; they read a size as extra.
+                   std::string place = Decimal(rect->left) + "," + Decimal(rect->top);
+                   if (rect->right > rect->left && rect->bottom > rect->top) {
+                     place += "," + Decimal(rect->right) + "," + Decimal(rect->bottom);
+                   }
+                   text(binding.name, place);
                  },
                  [&](ChargeUnitPrice unit) {
                    dword(binding.name, CSettings::ChargeUnitToRegistry(*unit.price));

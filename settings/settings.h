@@ -16,6 +16,8 @@ struct ScreenSize {
   std::int32_t height = 0;
 };
 
+// The main window's rectangle on the screen without the desktop's frame
+// (whose size is the desktop's own). right and bottom 0: no size is known.
 struct WindowRectangle {
   std::int32_t left = 10;
   std::int32_t top = 10;
@@ -94,6 +96,10 @@ class CSettings {
 
   std::uint32_t Gzz = 0;
   std::int32_t StdProvider = -1;
+  // A link from another program (tel:, callto:) asks before it dials unless
+  // this is 0. A value of its own, not a Flags bit: the bits are the
+  // preferences page's and keep their meaning for other readers of the key.
+  std::uint32_t AskBeforeLinkDial = 1;
   std::uint32_t ActiveSlot = 0;
   WindowRectangle WindowRect;
   std::uint32_t Flags = 0;

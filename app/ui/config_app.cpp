@@ -10,6 +10,7 @@
 #include "app/demo_environment.h"
 #include "app/event_pump_clock.h"
 #include "app/ui/help_window.h"
+#include "app/ui/link_dial.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/orderly_end.h"
 #include "app/ui/paint_pump.h"
@@ -19,6 +20,7 @@
 #include "app/ui/screenshot_writer.h"
 #include "app/ui/simulator_menu.h"
 #include "app/ui/single_instance.h"
+#include "dialing/dial_link.h"
 #include "platform/clock.h"
 #include "ui_port/program_ui.h"
 
@@ -45,6 +47,7 @@ CConfigApp::CConfigApp(int argc, char** argv) : argc_(argc), argv_(argv) {
       screenshotFolder_ = QString::fromLocal8Bit(argv[i + 1]);
     }
     if (arg == QLatin1String("--bench")) benchReady_ = true;
+    if (IsDialLink(ToStd(arg))) dialLink_ = arg;
   }
 }
 
@@ -71,7 +74,7 @@ int CConfigApp::InitInstance() {
                                 : QStringLiteral("lumo-config"));
   if (screenshotFolder_.isEmpty() && !instance.Claim()) {
     std::fprintf(stderr, "%s\n", Text(StringId::kAlreadyRunning).toLocal8Bit().constData());
-    instance.ActivateRunningInstance();
+    instance.ActivateRunningInstance(3000, dialLink_);
     return 0;
   }
   commandLine_ = std::make_unique<CConfigCommandLineInfo>();
@@ -85,10 +88,13 @@ int CConfigApp::InitInstance() {
       }
     }
   });
-  return RunMainWindow();
+  LinkDial links;
+  QObject::connect(&instance, &SingleInstance::DialLinkRequested, &links, &LinkDial::Request);
+  if (!dialLink_.isEmpty() && screenshotFolder_.isEmpty()) links.Request(dialLink_);
+  return RunMainWindow(links);
 }
 
-int CConfigApp::RunMainWindow() {
+int CConfigApp::RunMainWindow(LinkDial& links) {
   QtUiServices dialogs;
   // Installed before any thread starts and kept until the window is gone.
   ScopedProgramUi programUi(UiServices{&dialogs, &dialogs});
@@ -149,6 +155,7 @@ int CConfigApp::RunMainWindow() {
     result = ScreenshotWriter(screenshotFolder_, window, demo->Device()).WriteAll();
     window.reject();
   } else {
+    links.SetMainWindow(&window);
     std::function<void()> whenUsable;
     if (benchReady_) {
       // The bench program measures the start until the window is usable.
@@ -159,6 +166,7 @@ int CConfigApp::RunMainWindow() {
     }
     result = window.DoModal(whenUsable);
   }
+  links.SetMainWindow(nullptr);
   dialogs.SetMainWindow(nullptr);
   dialogs.SetHoldWhile({});       // the clock goes first
   delete HelpWindow::Instance();  // the help goes with the program

@@ -17,7 +17,9 @@ class DemoEnvironment;
 //
 // Program switches besides "hidden": --demo (the built-in simulated telephone
 // system, with settings and data in a demo folder of their own) and
-// --screenshots DIR (writes pictures of the windows into DIR and ends).
+// --screenshots DIR (writes pictures of the windows into DIR and ends). A
+// link "tel:NUMBER" or "callto:NUMBER" (the desktop's handler of such links)
+// dials the number: a second start hands it to the running program.
 class CConfigApp {
  public:
   CConfigApp(int argc, char** argv);
@@ -33,12 +35,13 @@ class CConfigApp {
  private:
   int InitInstance();
   void ExitInstance();
-  int RunMainWindow();
+  int RunMainWindow(class LinkDial& links);
 
   int argc_;
   char** argv_;
   bool demo_ = false;
   QString screenshotFolder_;
+  QString dialLink_;
   bool benchReady_ = false;
   std::unique_ptr<CConfigCommandLineInfo> commandLine_;
 };

@@ -1,14 +1,17 @@
 #include "app/ui/help_window.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "app/ui/icon_library.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/window_placement.h"
 
 namespace lumo {
 
@@ -55,6 +58,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   page_->setOpenLinks(true);
   auto* close = new QPushButton(Text(StringId::kHelpClose), this);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          &QWidget::close);
   connect(contents_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
     if (item) ShowPage(item->data(Qt::UserRole).toString());
   });
@@ -85,7 +90,11 @@ HelpWindow* HelpWindow::Instance() {
 
 HelpWindow* HelpWindow::ShowContents() {
   QPointer<HelpWindow>& window = TheWindow();
-  if (!window) window = new HelpWindow;
+  if (!window) {
+    window = new HelpWindow;
+    // Over the window it was asked from, as the program's other windows open.
+    WindowPlacement::Centre(*window, QApplication::activeWindow());
+  }
   window->contents_->setCurrentRow(0);
   window->ShowPage(QString::fromLatin1(kTopics[0].page));
   window->show();

@@ -9,6 +9,7 @@ namespace lumo {
 
 // The program's help: a window with the contents on the left and the page on
 // the right. One window at a time; the help commands show its contents page.
+// Escape closes it, as its close button does.
 class HelpWindow : public QWidget {
   Q_OBJECT
 

@@ -32,6 +32,8 @@
 #include "app/ui/icon_library.h"
 #include "app/ui/main_dialog_template.h"
 #include "app/ui/main_menu.h"
+#include "app/ui/main_window_keys.h"
+#include "app/ui/main_window_layout.h"
 #include "app/ui/paint_pump.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/settings_dialog.h"
@@ -54,6 +56,7 @@ constexpr int kStatusBarToggle = 18;  // the window grows or shrinks by this muc
 constexpr int kMaxNumberLength = 29;
 constexpr int kMinScreenHeight = 700;
 constexpr int kHeldMessageRetry = 50;  // ms between looks whether the command is over
+constexpr int kRightColumnX = 198;     // dialog units: the extension panel's column begins
 
 // Tool bar: image of bitmap 101, command, and k of its tip (19000 + k) and
 // status bar help (18000 + k).
@@ -100,8 +103,10 @@ CMainDlg::~CMainDlg() {
 }
 
 void CMainDlg::BuildWindow() {
+  // Resizable, unlike the template: the lists take the room the desktop gives.
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   setFont(DialogUnits::TemplateFont());
   setWindowTitle(Text(StringId::kProgramTitle));
   setAttribute(Qt::WA_AlwaysShowToolTips);  // tips show even when the window is inactive
@@ -114,9 +119,15 @@ void CMainDlg::BuildWindow() {
   const QSize clientSize = du.Size(MainDialogTemplate::kWidth, MainDialogTemplate::kHeight);
   menu_->Bar()->setGeometry(0, 0, clientSize.width(), menuHeight);
   client_->setGeometry(0, menuHeight, clientSize.width(), clientSize.height());
-  setFixedSize(clientSize.width(), menuHeight + clientSize.height());
+  layout_ =
+      new MainWindowLayout(*this, *menu_->Bar(), *client_, du.X(kRightColumnX), kStatusBarToggle);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  resize(layout_->KeptSize(objects_->Settings().WindowRect,
+                           screen ? screen->availableGeometry().size() : QSize()));
+  layout_->Apply();
   client_->installEventFilter(this);
   ConnectControls();
+  new MainWindowKeys(*this);
 }
 
 void CMainDlg::ConnectControls() {
@@ -143,14 +154,12 @@ void CMainDlg::ConnectControls() {
     connect(screen, &QScreen::geometryChanged, this,
             [this](const QRect& geometry) { OnDisplayChanged(geometry.height()); });
   }
-  // The labels under the dial and hang-up buttons carry their mnemonics.
+  // The labels under the dial and hang-up buttons carry their mnemonics: a
+  // label presses the button it is the buddy of (a second shortcut on the
+  // same key would make it ambiguous, and the label would only move the focus).
   for (auto [label, button] : {std::pair{ControlId::kDialLabel, ControlId::kDial},
                                std::pair{ControlId::kHangUpLabel, ControlId::kHangUp}}) {
-    auto* text = Control<QLabel>(label);
-    auto* target = Control<QPushButton>(button);
-    text->setBuddy(target);
-    connect(new QShortcut(QKeySequence::mnemonic(text->text()), this), &QShortcut::activated,
-            target, &QPushButton::click);
+    Control<QLabel>(label)->setBuddy(Control<QPushButton>(button));
   }
 }
 
@@ -208,6 +217,14 @@ void CMainDlg::InitialiseControls() {
   objects_->LoadKeptStatusReportAndWelcome();
   reportModel_->CatchUp();
   SizeStatusReportColumns();
+  // The selected line shows in full in the status bar, whatever the tips.
+  auto showLine = [this](const QModelIndex& index) {
+    if (index.isValid() && statusBar_) {
+      statusBar_->ShowMessage(reportModel_->index(index.row(), 0).data().toString());
+    }
+  };
+  connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, showLine);
+  connect(view, &QAbstractItemView::clicked, this, showLine);
 
   unsigned slot = objects_->Settings().ActiveSlot;
   if (auto* radio = Control<QRadioButton>(
@@ -218,6 +235,9 @@ void CMainDlg::InitialiseControls() {
   CreateToolBar();
   CreateStatusBar();
   CreateTooltips();
+  MainWindowLayout::StretchFirstColumn(*view);
+  MainWindowLayout::StretchFirstColumn(*Control<QTreeView>(ControlId::kAddressList));
+  layout_->Apply();
 }
 
 void CMainDlg::CreateAddressListColumns() {
@@ -297,7 +317,10 @@ void CMainDlg::CreateTooltips() {
   for (QWidget* child : client_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     bool ok = false;
     int id = child->objectName().toInt(&ok);
-    if (!ok || qobject_cast<QLabel*>(child) || child == toolBar_ || child == statusBar_) continue;
+    // Statics have no tips, but the lamps tell what their colours mean.
+    const bool lamp = id >= ToInt(ControlId::kLamp1) && id <= ToInt(ControlId::kLamp4);
+    if (!ok || (qobject_cast<QLabel*>(child) && !lamp) || child == toolBar_ || child == statusBar_)
+      continue;
     tooltips_->AddControl(child, id + 18000, id + 17000);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(child)) {
       tooltips_->AddControl(area->viewport(), id + 18000, id + 17000);
@@ -478,11 +501,11 @@ void CMainDlg::ToggleStatusBar() {
   const bool visible = StatusBarVisible();
   const int change = visible ? -kStatusBarToggle : kStatusBarToggle;
   const QPoint position = pos();
-  setFixedSize(width(), height() + change);
-  client_->resize(client_->width(), client_->height() + change);
-  statusBar_->setGeometry(0, client_->height() - StatusBar::kHeight, client_->width(),
-                          StatusBar::kHeight);
+  const QSize size(width(), height() + change);  // before the smallest size follows
   statusBar_->setVisible(!visible);
+  layout_->SetStatusBarShown(!visible);
+  resize(size);
+  layout_->Apply();
   move(position);  // the window keeps its position and width
 }
 
@@ -517,9 +540,11 @@ void CMainDlg::OnDisplayChanged(int screenHeight) {
   }
 }
 
+// Without the desktop's frame: the size comes back as the window's own at the
+// next start (the frame's size is the desktop's, known only once shown).
 WindowRectangle CMainDlg::ScreenRectangle() const {
-  QRect frame = frameGeometry();
-  return WindowRectangle{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+  QRect window = geometry();
+  return WindowRectangle{window.left(), window.top(), window.right() + 1, window.bottom() + 1};
 }
 
 void CMainDlg::reject() {
@@ -541,7 +566,8 @@ void CMainDlg::OnSessionEnd() {
 // --- Events -------------------------------------------------------------------
 
 void CMainDlg::keyPressEvent(QKeyEvent* event) {
-  // Escape does not end the main window; Enter does nothing.
+  // Escape does not end the main window. Enter reaches here only with a
+  // modifier (MainWindowKeys takes the plain key): it does nothing.
   if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
       event->key() == Qt::Key_Enter) {
     event->accept();

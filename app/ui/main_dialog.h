@@ -23,6 +23,7 @@ namespace lumo {
 
 class CallEventHandler;
 class MainMenu;
+class MainWindowLayout;
 class StatusBar;
 class StatusReportModel;
 class ToolTipRouter;
@@ -157,6 +158,7 @@ class CMainDlg : public QDialog {
   std::unique_ptr<WindowEventPoster> poster_;
   QWidget* client_ = nullptr;
   MainMenu* menu_ = nullptr;
+  MainWindowLayout* layout_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   StatusBar* statusBar_ = nullptr;
   ToolTipRouter* tooltips_ = nullptr;

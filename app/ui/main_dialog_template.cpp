@@ -25,7 +25,8 @@ using S = StringId;
 // A picture without an id.
 constexpr std::optional<ControlId> kPicture;
 
-// Extension columns of the panel "Estado".
+// Extension columns of the panel "Estado". The lamps start empty: they show
+// nothing until the telephone system has reported.
 constexpr int kColumnX[4] = {262, 288, 314, 340};
 
 // clang-format off
@@ -48,10 +49,10 @@ const Control kControls[] = {
     {C::kActiveExtension2,  Kind::kRadio,       kColumnX[1] + 2, 36,  10,  10,  kNoText,               0,  nullptr},
     {C::kActiveExtension3,  Kind::kRadio,       kColumnX[2] + 2, 36,  10,  10,  kNoText,               0,  nullptr},
     {C::kActiveExtension4,  Kind::kRadio,       kColumnX[3] + 2, 36,  10,  10,  kNoText,               0,  nullptr},
-    {C::kLamp1,             Kind::kLamp,        kColumnX[0] + 1, 48,  12,  10,  kNoText,               15, nullptr},
-    {C::kLamp2,             Kind::kLamp,        kColumnX[1] + 1, 48,  12,  10,  kNoText,               15, nullptr},
-    {C::kLamp3,             Kind::kLamp,        kColumnX[2] + 1, 48,  12,  10,  kNoText,               15, nullptr},
-    {C::kLamp4,             Kind::kLamp,        kColumnX[3] + 1, 48,  12,  10,  kNoText,               15, nullptr},
+    {C::kLamp1,             Kind::kLamp,        kColumnX[0] + 1, 48,  12,  10,  kNoText,               0,  nullptr},
+    {C::kLamp2,             Kind::kLamp,        kColumnX[1] + 1, 48,  12,  10,  kNoText,               0,  nullptr},
+    {C::kLamp3,             Kind::kLamp,        kColumnX[2] + 1, 48,  12,  10,  kNoText,               0,  nullptr},
+    {C::kLamp4,             Kind::kLamp,        kColumnX[3] + 1, 48,  12,  10,  kNoText,               0,  nullptr},
     {kPicture,              Kind::kLegendLamp,  207,             62,  10,  9,   kNoText,               13, nullptr},
     {C::kLegendBusy,        Kind::kStatic,      219,             63,  40,  8,   S::kLegendBusy,        0,  nullptr},
     {kPicture,              Kind::kLegendLamp,  262,             62,  10,  9,   kNoText,               14, nullptr},
@@ -97,7 +98,7 @@ QWidget* MakeWidget(const Control& c, QWidget* client) {
     case Kind::kLegendLamp: {
       auto* lamp = new QLabel(client);
       lamp->setAlignment(Qt::AlignCenter);
-      lamp->setPixmap(IconLibrary::Pixmap(c.iconId, QSize(16, 16)));
+      if (c.iconId) lamp->setPixmap(IconLibrary::Pixmap(c.iconId, QSize(16, 16)));
       lamp->setProperty("iconId", c.iconId);
       return lamp;
     }

@@ -91,6 +91,28 @@ void CMessageDlg::Build(const QString& explanation) {
   explanationFrame->setWidget(explanationBox);
 
   SetUpButtons();
+  FitExplanation(*explanationFrame, *explanationBox);
+}
+
+// One rule for every explanation, however long: the box grows (and the
+// dialog with it) until the text fits, up to four times its template
+// height; only a longer text scrolls.
+void CMessageDlg::FitExplanation(QScrollArea& frame, QLabel& explanation) {
+  constexpr int kMostGrowth = 3;  // times the template's height of the box
+  explanation.ensurePolished();
+  const int inner = frame.height() - 2 * frame.frameWidth();
+  const int textWidth = frame.width() - 2 * frame.frameWidth();
+  const int needed = explanation.heightForWidth(textWidth);
+  const int extra = std::clamp(needed - inner, 0, kMostGrowth * frame.height());
+  if (extra == 0) return;
+  setFixedSize(width(), height() + extra);
+  frame.resize(frame.width(), frame.height() + extra);
+  if (auto* group = findChild<QGroupBox*>(QStringLiteral("1701"))) {
+    group->resize(group->width(), group->height() + extra);
+  }
+  for (int id : {1703, 1704, 1705}) {
+    if (QPushButton* button = Button(id)) button->move(button->x(), button->y() + extra);
+  }
 }
 
 // Buttons 1703..1705 stand left to right; a set uses the right-hand ones and
@@ -122,12 +144,22 @@ void CMessageDlg::SetUpButtons() {
       AddAnswer(1705, StringId::kCaptionOk, MessageResult::kOk);
       break;
   }
+  // Enter presses the focused answer, and the set's first answer when the
+  // focus is elsewhere in the dialog.
+  bool first = true;
+  for (int id : ids) {
+    QPushButton* button = Button(id);
+    if (button->isHidden()) continue;
+    button->setAutoDefault(true);
+    button->setDefault(first);
+    first = false;
+  }
 }
 
 void CMessageDlg::AddAnswer(int buttonId, StringId caption, MessageResult result) {
   QPushButton* button = Button(buttonId);
   button->setText(Text(caption));
-  button->show();
+  button->setHidden(false);
   connect(button, &QPushButton::clicked, this, [this, result] { done(static_cast<int>(result)); });
   if (!focusWidget()) button->setFocus();
 }

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace lumo {
 
@@ -45,6 +46,7 @@ class CMessageDlg : public QDialog {
  private:
   void Build(const QString& explanation);
   void SetUpButtons();
+  void FitExplanation(QScrollArea& frame, QLabel& explanation);
   void AddAnswer(int buttonId, StringId caption, MessageResult result);
 
   QString text_;

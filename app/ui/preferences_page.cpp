@@ -30,6 +30,7 @@ constexpr int kOwnWindow = 1208;
 constexpr int kFirstSurname = 1209;
 constexpr int kFirstGivenName = 1213;
 constexpr int kCurrency = 1222;
+constexpr int kAskBeforeLinkDial = 1230;
 constexpr int kPorts = 8;
 constexpr int kNameLength = 30;
 
@@ -48,7 +49,8 @@ constexpr FlagBox kFlagBoxes[] = {
 const C kControls[] = {
     {1217, Kind::kGroup, 4, 2, 322, 36, S::kPreferencesGroup},
     {kTooltips, Kind::kCheck, 10, 12, 310, 10, S::kShowTooltipsBox},
-    {kKeepReport, Kind::kCheck, 10, 24, 310, 10, S::kKeepReportBox},
+    {kKeepReport, Kind::kCheck, 10, 24, 150, 10, S::kKeepReportBox},
+    {kAskBeforeLinkDial, Kind::kCheck, 170, 24, 150, 10, S::kAskBeforeLinkDialBox},
     {1218, Kind::kGroup, 4, 40, 322, 27, S::kConnectionGroup},
     {1219, Kind::kLabel, 10, 51, 44, 10, S::kComPortLabel, nullptr, 0, 0, kPortList},
     {kPortList, Kind::kDropDown, 56, 49, 50, 13},
@@ -102,6 +104,7 @@ void CGeneralPage::ShowSettings() {
     Control<QCheckBox>(box.id)->setChecked(settings_.Flags & box.bit);
   }
   EnableCallerName();
+  Control<QCheckBox>(kAskBeforeLinkDial)->setChecked(settings_.AskBeforeLinkDial != 0);
   const bool known = settings_.Port >= 1 && settings_.Port <= kPorts;
   Control<QComboBox>(kPortList)->setCurrentIndex(known ? static_cast<int>(settings_.Port) - 1 : -1);
   Control<QLineEdit>(kAreaCode)->setText(FromStd(settings_.StdDialling));
@@ -133,6 +136,7 @@ bool CGeneralPage::Apply() {
     settings_.IntSurname[i] = ToStd(Control<QLineEdit>(kFirstSurname + i)->text());
     settings_.IntGvName[i] = ToStd(Control<QLineEdit>(kFirstGivenName + i)->text());
   }
+  settings_.AskBeforeLinkDial = Control<QCheckBox>(kAskBeforeLinkDial)->isChecked() ? 1 : 0;
   for (const FlagBox& box : kFlagBoxes) {
     if (Control<QCheckBox>(box.id)->isChecked()) {
       settings_.Flags |= box.bit;

@@ -10,6 +10,7 @@
 #include "app/ui/paint_pump.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/window_placement.h"
 #include "platform/clock.h"
 #include "ui_port/message_codes.h"
 
@@ -32,6 +33,7 @@ bool QtUiServices::OnUiThread() {
 }
 
 MessageResult QtUiServices::Run(CMessageDlg& dialog) {
+  WindowPlacement::Centre(dialog, mainWindow_.data());
   if (hook_) return hook_(dialog);
   return static_cast<MessageResult>(dialog.exec());
 }
@@ -93,7 +95,10 @@ void QtUiServices::ShowProgress(ProgressTextId id, int percent) {
                  percent != progress_->CurrentPercent();
   if (!changed) return;
   progress_->SetProgress(text, percent);
-  if (!progress_->isVisible()) progress_->show();
+  if (!progress_->isVisible()) {
+    WindowPlacement::Centre(*progress_, mainWindow_.data());
+    progress_->show();
+  }
   // The caller goes on working on this thread: let the window paint now.
   progress_->repaint();
   PaintPump::Run();

@@ -9,12 +9,16 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <memory>
 
 namespace lumo {
 
 namespace {
 
-constexpr char kActivate[] = "activate\n";
+constexpr char kActivate[] = "activate";
+constexpr char kDialLink[] = "link ";
+// A request is a line or two; a peer that sends more is not listened to.
+constexpr qint64 kMostRequestBytes = 4096;
 
 // A display name as part of a file name: ":0" becomes "_0".
 QString FileNamePart(const QString& text) {
@@ -74,7 +78,11 @@ bool SingleInstance::Claim() {
   return true;
 }
 
-bool SingleInstance::ActivateRunningInstance(int timeoutMs) {
+bool SingleInstance::ActivateRunningInstance(int timeoutMs, const QString& dialLink) {
+  QByteArray request = QByteArray(kActivate) + '\n';
+  if (!dialLink.isEmpty()) {
+    request += QByteArray(kDialLink) + dialLink.toUtf8().toPercentEncoding() + '\n';
+  }
   QDeadlineTimer deadline(timeoutMs);
   // The first instance may still be starting: its socket comes a moment
   // after its lock.
@@ -82,7 +90,7 @@ bool SingleInstance::ActivateRunningInstance(int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (socket.waitForConnected(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
-      socket.write(kActivate);
+      socket.write(request);
       bool sent = socket.waitForBytesWritten(
           static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
       socket.disconnectFromServer();
@@ -95,11 +103,33 @@ bool SingleInstance::ActivateRunningInstance(int timeoutMs) {
 
 void SingleInstance::OnConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-      if (socket->readAll().contains("activate")) emit ActivationRequested();
-      socket->disconnectFromServer();
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+      *buffer += socket->readAll();
+      if (buffer->size() > kMostRequestBytes) {
+        socket->abort();
+        return;
+      }
+      qsizetype end;
+      while ((end = buffer->indexOf('\n')) >= 0) {
+        OnRequestLine(buffer->left(end));
+        buffer->remove(0, end + 1);
+      }
     });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  }
+}
+
+// The requests are taken after the socket's handler: a receiver that opens
+// a modal dialog must not run nested in it (the socket may go meanwhile).
+void SingleInstance::OnRequestLine(const QByteArray& line) {
+  if (line == kActivate) {
+    QMetaObject::invokeMethod(this, &SingleInstance::ActivationRequested, Qt::QueuedConnection);
+  } else if (line.startsWith(kDialLink)) {
+    const QString link = QString::fromUtf8(
+        QByteArray::fromPercentEncoding(line.mid(qsizetype(sizeof kDialLink) - 1)));
+    QMetaObject::invokeMethod(
+        this, [this, link] { emit DialLinkRequested(link); }, Qt::QueuedConnection);
   }
 }
 

@@ -31,16 +31,21 @@ class SingleInstance : public QObject {
 
   // True when this is the first instance; it then listens for activations.
   bool Claim();
-  // Asks the running instance to come to the front; true when it was told.
-  bool ActivateRunningInstance(int timeoutMs = 3000);
+  // Asks the running instance to come to the front, and to dial the link
+  // when one is given; true when it was told. The link goes over as data
+  // (percent-encoded, one line): the running instance checks it itself.
+  bool ActivateRunningInstance(int timeoutMs = 3000, const QString& dialLink = QString());
 
   QString SocketPath() const { return socketPath_; }
 
  signals:
   void ActivationRequested();
+  // A second start was given this link (tel:, callto:), still unchecked.
+  void DialLinkRequested(const QString& link);
 
  private:
   void OnConnection();
+  void OnRequestLine(const QByteArray& line);
 
   QString socketPath_;
   QString lockPath_;

@@ -193,7 +193,7 @@ TEST_F(MainObjectsTest, ExitStoresActiveSlotWindowRectAndTheKeptReportInTheRegis
   }
   std::string registry = ReadFile(dir_ / "registry.reg");
   EXPECT_NE(registry.find("\"ActiveSlot\"=dword:00000002"), std::string::npos) << registry;
-  EXPECT_NE(registry.find("\"WindowRect\"=\"120,80\""), std::string::npos);
+  EXPECT_NE(registry.find("\"WindowRect\"=\"120,80,700,500\""), std::string::npos);
   std::string report = ReadFile(dir_ / "c" / "Lumo.txt");
   EXPECT_EQ(report.substr(0, 2), "2\n");
 

@@ -200,7 +200,7 @@ TEST_F(CapiTransparentLinkTest, DeviceMessageDuringARequestIsAcknowledgedThrough
   EXPECT_EQ(sim_.DeviceSends(kIdentify), 1) << "the reply was not lost";
   EXPECT_TRUE(Eventually([&] { return sim_.DeviceAcks(kExtensionStateAck) >= 1; }));
   EXPECT_GE(sim_.FramesToDevice(kExtensionStateAck), 1) << "the acknowledgement went by CAPI";
-  EXPECT_TRUE(Eventually([&] { return link_.LampState(0) != 0; }));
+  EXPECT_TRUE(Eventually([&] { return link_.LampState(0) == CIndThread::kLampRinging; }));
 }
 
 TEST_F(CapiTransparentLinkTest, ReconnectAfterAResetIdentifiesTheDeviceAgain) {

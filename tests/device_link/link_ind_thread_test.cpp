@@ -209,9 +209,21 @@ TEST_F(IndThreadTest, LampThreadStartsOnceAndStopsWithTheThread) {
   EXPECT_TRUE(ui_.StatusLines().empty());
 }
 
-TEST(IndThreadLifeTest, LampStatesStartAtZeroAndUnknownExtensionsReadZero) {
+// The lamps know nothing until the telephone system is found or reports an
+// extension; found, the unreported ones are free and a reported one keeps
+// its state.
+TEST(IndThreadLifeTest, LampStatesStartNotReportedUntilTheTelephoneSystemIsFound) {
   CIndThread thread{UiServices{}};
-  for (int e = -1; e <= 4; ++e) EXPECT_EQ(thread.LampState(e), 0);
+  for (int e = 0; e <= 3; ++e) EXPECT_EQ(thread.LampState(e), CIndThread::kLampNotReported);
+  EXPECT_EQ(thread.LampState(-1), CIndThread::kLampIdle);
+  EXPECT_EQ(thread.LampState(4), CIndThread::kLampIdle);
+  thread.Start();
+  thread.PostExtensionState(1, CIndThread::ExtensionRecord{{0, 0, 1}, "0301234"});
+  ASSERT_TRUE(thread.WaitIdle(Clock::Duration(2000)));
+  thread.SetUnreportedLampsIdle();
+  EXPECT_EQ(thread.LampState(0), CIndThread::kLampIdle);
+  EXPECT_EQ(thread.LampState(1), CIndThread::kLampRinging);
+  thread.Quit();
 }
 
 }  // namespace

@@ -133,6 +133,7 @@ const char kExportUtf8[] = R"(REGEDIT4
 "Flags"=dword:0000003e
 "Gzz"=dword:00000007
 "StdProvider"=dword:ffffffff
+"AskBeforeLinkDial"=dword:00000000
 "Extra"="not a setting"
 
 [HKEY_USERS\.Default\Software\ZEB\Lumo Config\1.3\LCR]
@@ -186,6 +187,7 @@ CSettings ExpectedFromExport() {
   s.Flags = 0x3E;
   s.Gzz = 7;
   s.StdProvider = -1;
+  s.AskBeforeLinkDial = 0;
   s.AddressFile = "C:\\Datos\\Lumoadr.dbf";
   s.UpdateFile = "A:\\Lumo.dat";
   s.CLIP = {1, 0, 1, 0};
@@ -280,7 +282,7 @@ TEST(Settings, SavingIntoAnEmptyRegistryWritesEverySectionButLcr) {
   const CSettings original = ExpectedFromExport();
   EXPECT_TRUE(original.SaveAll(store));
   const std::pair<S, std::size_t> counts[] = {
-      {S::kGeneral, 19},   {S::kFiles, 9},     {S::kCtrlGeneral, 8}, {S::kMsn, 12},
+      {S::kGeneral, 20},   {S::kFiles, 9},     {S::kCtrlGeneral, 8}, {S::kMsn, 12},
       {S::kDiversion, 26}, {S::kCtrlMisc, 13}, {S::kVersion, 5},     {S::kCharges, 9}};
   for (auto [section, count] : counts) {
     const RegistryKey* key = store.FindKey(CSettings::SectionKeyPath(section));
@@ -371,7 +373,7 @@ TEST(Settings, ARunSavedToTheFileIsWhatTheNextRunLoads) {
   CSettings next;
   EXPECT_TRUE(next.LoadAll(file.Store(), kScreen));
   EXPECT_EQ(next, first);
-  EXPECT_EQ(file.Store().FindKey(CSettings::SectionKeyPath(S::kGeneral))->ValueCount(), 19u);
+  EXPECT_EQ(file.Store().FindKey(CSettings::SectionKeyPath(S::kGeneral))->ValueCount(), 20u);
 }
 
 // One value in one section, loaded into default settings.
@@ -428,25 +430,50 @@ TEST(Settings, ValueNamesMatchByExactNameOrPrefixAndOneIndexCharacter) {
 TEST(Settings, WindowRectIsReadAsLeadingNumbersAndKeptOnTheScreen) {
   const struct {
     const char* text;
-    std::int32_t left, top;
+    WindowRectangle rect;
   } cases[] = {
-      {"120,80", 120, 80},
-      {"-5,900", 0, 768},
-      {"300", 300, 0},
-      {"2000,-3", 1024, 0},
-      {" 12abc,  34", 12, 34},
-      {"abc", 0, 0},
-      {"", 0, 0},
-      {",50", 0, 50},
-      {"1,2,3", 1, 2},
-      {"99999999999,5", 1024, 5},
-      {"1024,768", 1024, 768},
-      {"+7,+8", 7, 8},
+      {"120,80", {120, 80, 0, 0}},
+      {"-5,900", {0, 768, 0, 0}},
+      {"300", {300, 0, 0, 0}},
+      {"2000,-3", {1024, 0, 0, 0}},
+      {" 12abc,  34", {12, 34, 0, 0}},
+      {"abc", {0, 0, 0, 0}},
+      {"", {0, 0, 0, 0}},
+      {",50", {0, 50, 0, 0}},
+      {"1,2,3", {1, 2, 0, 0}},
+      {"99999999999,5", {1024, 5, 0, 0}},
+      {"1024,768", {1024, 768, 0, 0}},
+      {"+7,+8", {7, 8, 0, 0}},
+      // With the size: it stays with a position moved onto the screen, is
+      // cut to the screen, and is none when it is not positive.
+      {"100,50,900,650", {100, 50, 900, 650}},
+      {"-40,20,760,620", {0, 20, 800, 620}},
+      {"0,0,5000,4000", {0, 0, 1024, 768}},
+      {"100,50,100,650", {100, 50, 0, 0}},
+      {"100,50,90,40", {100, 50, 0, 0}},
   };
   for (const auto& c : cases) {
     CSettings s = LoadOne(S::kGeneral, RegistryValue::String("WindowRect", c.text));
-    EXPECT_EQ(s.WindowRect, (WindowRectangle{c.left, c.top, 0, 0})) << c.text;
+    EXPECT_EQ(s.WindowRect, c.rect) << c.text;
   }
+}
+
+TEST(Settings, WindowRectKeepsTheSizeAndTheLinkQuestionItsOwnValue) {
+  CSettings s;
+  EXPECT_EQ(s.AskBeforeLinkDial, 1u);
+  s.WindowRect = WindowRectangle{100, 50, 900, 650};
+  s.AskBeforeLinkDial = 0;
+  s.Flags = 0x3F;
+  RegistryStore store;
+  ASSERT_TRUE(s.SaveAll(store));
+  const RegistryKey* general = store.FindKey(CSettings::SectionKeyPath(S::kGeneral));
+  EXPECT_EQ(general->Find("WindowRect")->TextUtf8(), "100,50,900,650");
+  EXPECT_EQ(general->Find("AskBeforeLinkDial")->FirstDword(), 0u);
+  CSettings back;
+  back.LoadAll(store, kScreen);
+  EXPECT_EQ(back.WindowRect, s.WindowRect);
+  EXPECT_EQ(back.AskBeforeLinkDial, 0u);
+  EXPECT_EQ(back.Flags, 0x3Fu) << "the question is no Flags bit";
 }
 
 TEST(Settings, MsnValueNamesGiveSlotNumberModThreeOfExtensionNumberDivThree) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <thread>
 #include <vector>
 
@@ -94,28 +96,90 @@ TEST(MessageDialog, TextsComeFromTheIdAndTheExplanationFromIdPlus1000) {
   missing.grab();
 }
 
-// An explanation longer than its box scrolls instead of being cut off.
-TEST(MessageDialog, ALongExplanationScrollsInItsBox) {
+// One rule for every explanation: the box (and the dialog) grows until the
+// text fits, so the message at start with the port's cause added reads
+// without a scroll bar as the plain one does; only a text longer than four
+// boxes scrolls. Nothing is cut off, and the buttons stay below the box.
+TEST(MessageDialog, TheExplanationBoxGrowsToItsTextAndOnlyAVeryLongOneScrolls) {
+  const QString plain = ExplanationText(MessageId::kDeviceNotFound);
+  const QString withCause =
+      plain + QStringLiteral("\n\n") +
+      QStringLiteral(
+          "COM2 (/dev/ttyS1): el puerto no existe o no puede abrirse (No such file or "
+          "directory).");
   QString longText;
-  for (int i = 0; i < 12; ++i)
-    longText += ExplanationText(MessageId::kDeviceNotFound) + QStringLiteral("\n");
+  for (int i = 0; i < 12; ++i) longText += plain + QStringLiteral("\n");
   struct Case {
     QString explanation;
     bool scrolls;
-  } cases[] = {{ExplanationText(MessageId::kDeviceNotFound), false}, {longText, true}};
+  } cases[] = {{plain, false}, {withCause, false}, {longText, true}};
+  int lastHeight = 0;
   for (const auto& c : cases) {
-    CMessageDlg dialog(QStringLiteral("Texto"), c.explanation, Tone::kError, ButtonSet::kOk);
+    CMessageDlg dialog(Text(MessageId::kDeviceNotFound), c.explanation, Tone::kError,
+                       ButtonSet::kOk);
     dialog.show();
     QCoreApplication::processEvents();
     auto* explanation = dialog.findChild<QLabel*>("1702");
     ASSERT_NE(explanation, nullptr);
     auto* box = qobject_cast<QScrollArea*>(explanation->parentWidget()->parentWidget());
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->verticalScrollBar()->maximum() > 0, c.scrolls);
-    // The whole text has room in the label: nothing is cut.
+    EXPECT_EQ(box->verticalScrollBar()->maximum() > 0, c.scrolls) << ToStd(c.explanation);
     EXPECT_GE(explanation->height(), explanation->heightForWidth(explanation->width()));
     EXPECT_EQ(explanation->text(), c.explanation);
+    EXPECT_GT(dialog.Button(1705)->y(), box->geometry().bottom());
+    EXPECT_GE(dialog.height(), lastHeight) << "a longer text, a taller dialog";
+    lastHeight = dialog.height();
   }
+}
+
+// Enter presses the focused answer, and the set's first answer while the
+// focus is on none; Escape cancels. Keys go to the real dialog in its loop.
+TEST(MessageDialog, EnterPressesTheFocusedOrTheFirstAnswer) {
+  struct Case {
+    ButtonSet set;
+    int tabs;  // Tab presses before Enter
+    Qt::Key key;
+    MessageResult result;
+  } cases[] = {
+      {ButtonSet::kOk, 0, Qt::Key_Return, MessageResult::kOk},
+      {ButtonSet::kOkCancel, 0, Qt::Key_Return, MessageResult::kOk},
+      {ButtonSet::kOkCancel, 1, Qt::Key_Enter, MessageResult::kCancel},
+      {ButtonSet::kYesNo, 0, Qt::Key_Enter, MessageResult::kYes},
+      {ButtonSet::kYesNo, 1, Qt::Key_Return, MessageResult::kNo},
+      {ButtonSet::kYesNo, 2, Qt::Key_Return, MessageResult::kYes},
+      {ButtonSet::kYesNo, 0, Qt::Key_Escape, MessageResult::kCancel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.set) << " tabs " << c.tabs);
+    CMessageDlg dialog(MessageId::kSearchAgain, Tone::kQuestion, c.set);
+    QPushButton* first = dialog.Button(c.set == ButtonSet::kOk ? 1705 : 1704);
+    EXPECT_TRUE(first->isDefault());
+    QPointer<CMessageDlg> open(&dialog);
+    test::Soon([&c, open] {
+      for (int i = 0; i < c.tabs; ++i) QTest::keyClick(open->focusWidget(), Qt::Key_Tab);
+      QTest::keyClick(open->focusWidget(), c.key);
+      // A key that did nothing leaves the dialog open: end the case.
+      test::Soon(
+          [open] {
+            if (open) open->done(-1);
+          },
+          200);
+    });
+    EXPECT_EQ(static_cast<MessageResult>(dialog.exec()), c.result);
+  }
+  // With the focus on none of the answers, Enter still presses the first.
+  CMessageDlg dialog(MessageId::kSearchAgain, Tone::kQuestion, ButtonSet::kYesNo);
+  QPointer<CMessageDlg> open(&dialog);
+  test::Soon([open] {
+    open->setFocus();
+    QTest::keyClick(open.data(), Qt::Key_Return);
+    test::Soon(
+        [open] {
+          if (open) open->done(-1);
+        },
+        200);
+  });
+  EXPECT_EQ(static_cast<MessageResult>(dialog.exec()), MessageResult::kYes);
 }
 
 // A message from another thread waits while the user interface thread is
