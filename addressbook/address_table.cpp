@@ -212,6 +212,10 @@ int AddressTable::IsDeleted(long recno) {
   return table_->Deleted() ? 1 : 0;
 }
 
+bool AddressTable::CurrentIsDeleted() const {
+  return open_ && table_->Deleted();
+}
+
 long AddressTable::RecordCount() {
   return open_ ? table_->RecCount() : 0;
 }

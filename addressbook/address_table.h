@@ -59,6 +59,9 @@ class AddressTable {
 
   // Non-zero when the record carries the delete mark or cannot be reached.
   int IsDeleted(long recno);
+  // The delete mark of the record First, Next or Read gave last (without
+  // moving the table); false when the table is not open.
+  bool CurrentIsDeleted() const;
   bool Delete(long recno);
   bool Undelete(long recno);
 

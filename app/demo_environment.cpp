@@ -37,6 +37,8 @@ DemoEnvironment::DemoEnvironment(std::string root) : root_(std::move(root)) {
   // Snapshots of the simulated telephone system's configuration stay in the
   // demo folder too (the folder is made when the first one is kept).
   setenv("LUMO_SNAPSHOT_DIR", (root_ + "/snapshots").c_str(), 1);
+  // So do the firmware updates of the simulated telephone system.
+  setenv("LUMO_UPDATE_LOG", (root_ + "/update.log").c_str(), 1);
 
   sim::SimOptions options;
   options.storageFile = root_ + "/device-memory.dat";

@@ -15,8 +15,9 @@ class PtySimulator;
 // c:), the COM port links and the device's permanent memory in a demo folder
 // of its own, so that a demo never touches the user's real files or ports.
 // Construct it before anything reads the environment (the settings, the
-// port mapping): it points LUMO_REGISTRY, LUMO_DRIVE_C, LUMO_COM_DIR and
-// LUMO_DEV_DIR into the demo folder for the rest of the process.
+// port mapping): it points LUMO_REGISTRY, LUMO_DRIVE_C, LUMO_COM_DIR,
+// LUMO_DEV_DIR, LUMO_SNAPSHOT_DIR and LUMO_UPDATE_LOG into the demo folder
+// for the rest of the process.
 class DemoEnvironment {
  public:
   static constexpr unsigned kDemoPort = 2;
@@ -32,9 +33,10 @@ class DemoEnvironment {
   std::string RegistryPath() const { return root_ + "/registry.reg"; }
   sim::SimDevice& Device() { return *device_; }
 
-  // Preferences of a first demo run: call messages with names, tooltips and
-  // the kept status report, so that a newcomer sees what the program does.
-  static constexpr unsigned kFirstRunFlags = 0x02 | 0x04 | 0x10 | 0x20;
+  // Preferences of a first demo run: call messages with names, in the window
+  // of incoming calls too, tooltips and the kept status report, so that a
+  // newcomer sees what the program does.
+  static constexpr unsigned kFirstRunFlags = 0x02 | 0x04 | 0x08 | 0x10 | 0x20;
 
  private:
   std::string root_;

@@ -18,6 +18,8 @@ constexpr Clock::Duration kAfterEnable{1000};
 constexpr Clock::Duration kAfterResetFirst{2000};
 constexpr Clock::Duration kAfterResetSecond{5000};
 constexpr Clock::Duration kBeforeReopening{1000};
+// Between two looks for the reloaded library: each loads and unloads it.
+constexpr Clock::Duration kBetweenReloadProbes{200};
 
 long long ElapsedMs(Clock::TimePoint start) {
   return std::chrono::duration_cast<Clock::Duration>(GetClock().Now() - start).count();
@@ -158,6 +160,7 @@ bool CapiTransparentLink::WaitForCapiReload() {
     bool found = false;
     if (!client_->ProbeController(&found)) return false;
     if (found) return true;
+    GetClock().SleepFor(kBetweenReloadProbes);
   }
   return false;
 }

@@ -45,7 +45,8 @@ class CapiTransparentLink final : public CapiLinkControl {
 
   // CapiLinkControl: closes the transparent mode and permits auto disable
   // again; around the firmware update, hands the controller over and takes
-  // it back; waits up to 10 s until the library loads with a controller.
+  // it back; waits up to 10 s until the library loads with a controller,
+  // looking again every 200 ms rather than in a busy loop.
   bool EndTransparent() override;
   bool DisableCapi() override;
   bool EnableCapi() override;

@@ -308,6 +308,9 @@ void DeviceLink::HandlePortException(const CPortException& exception) {
 
 int DeviceLink::OnByte(std::uint8_t byte, std::uint8_t* replyCode,
                        std::vector<std::uint8_t>* replyData) {
+  // The serial and the pipe reader share the decoder: the firmware update
+  // hands the link from one to the other while both ports are open.
+  std::lock_guard decodeLock(decodeMutex_);
   const std::uint8_t* payload = nullptr;
   std::size_t length = 0;
   FrameCodec::DecodeResult decoded = codec_.Decode(0, byte, &payload, &length);

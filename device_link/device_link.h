@@ -260,6 +260,7 @@ class DeviceLink : public TransportClient {
   // Declared first so that it outlives the ports, whose reader threads use it.
   FrameCodec codec_;
   std::mutex encodeMutex_;  // the codec's transmit half is shared by all senders
+  std::mutex decodeMutex_;  // its receive half by the serial and the pipe reader
 
   const UiServices ui_;
   TransparentChannel* channel_ = nullptr;

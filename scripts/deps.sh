@@ -6,7 +6,7 @@ LUMO_PACKAGES=(
   qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2 qt6-translations-l10n
   libcapi20-3 libcapi20-dev
   nlohmann-json3-dev
-  python3 python3-dbfread python3-vobject srecord poppler-utils locales tzdata
+  python3 python3-dbfread python3-vobject srecord poppler-utils dbus-daemon locales tzdata
   desktop-file-utils appstream lintian dpkg-dev file
 )
 

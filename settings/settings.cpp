@@ -450,6 +450,11 @@ bool CSettings::LoadGeneral(const RegistryStore& registry, ScreenSize screen) {
   bool found = LoadSection(*this, registry, S::kGeneral, screen);
   // The main window indexes its four extensions with this value.
   if (ActiveSlot > 3) ActiveSlot = 0;
+  if (const RegistryKey* key = registry.FindKey(SectionKeyPath(S::kGeneral))) {
+    if (const RegistryValue* value = key->Find(kDesktopNotificationValue)) {
+      DesktopNotification = value->FirstDword() != 0;
+    }
+  }
   return found;
 }
 
@@ -476,7 +481,13 @@ bool CSettings::LoadCharges(const RegistryStore& registry) {
 }
 
 bool CSettings::SaveGeneral(RegistryStore& registry) const {
-  return SaveSection(*this, registry, S::kGeneral);
+  const bool saved = SaveSection(*this, registry, S::kGeneral);
+  if (RegistryKey* key = registry.FindKey(SectionKeyPath(S::kGeneral))) {
+    if (!DesktopNotification || key->Find(kDesktopNotificationValue)) {
+      key->SetDword(kDesktopNotificationValue, DesktopNotification ? 1 : 0);
+    }
+  }
+  return saved;
 }
 bool CSettings::SaveFiles(RegistryStore& registry) const {
   return SaveSection(*this, registry, S::kFiles);

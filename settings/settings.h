@@ -146,6 +146,12 @@ class CSettings {
   std::array<std::uint32_t, 4> ChargeAccount{};
   std::array<std::uint32_t, 4> ChargeDuration{};
   float ChargeUnit = 0.12f;
+  // Incoming calls are also told as a notification of the desktop. Kept in
+  // the value "DesktopNotification" (REG_DWORD, 0 off) of the General section,
+  // apart from the bits of Flags, and written only once it was turned off or
+  // is there already: a settings file without it stays as it is.
+  bool DesktopNotification = true;
+  static constexpr const char* kDesktopNotificationValue = "DesktopNotification";
 };
 
 }  // namespace lumo

@@ -20,6 +20,7 @@ constexpr std::uint8_t kNotSupported = 255;
 constexpr std::size_t kMaxIdentification = 1019;  // reply data: status, text, NUL
 constexpr std::size_t kMaxDialNumber = 30;
 constexpr std::size_t kDiversionFieldWidth = 21;
+constexpr std::uint8_t kDataRecord = 0x00;
 constexpr std::uint8_t kEndOfFileRecord = 0x01;
 
 std::uint8_t ReplyCode(std::uint8_t code) {
@@ -259,13 +260,37 @@ void DeviceModel::UpdateBlock(std::uint8_t code, const std::vector<std::uint8_t>
   if (updateBytes_ + data.size() <= kMaxUpdateBytes) {
     updateBytes_ += data.size();
     updateRecords_.push_back(data);
+    if (data.size() >= 4 && data[3] == kDataRecord)
+      firmwareImage_.append(data.begin() + 4, data.end());
   }
   Status(fx, code, kOk);
   if (updateMode_ && IsEndOfFileRecord(data)) {
     updateMode_ = false;
     ++updateBlocks_;
+    TakeFirmwareIdentity();
     BeginRestart(fx);
   }
+}
+
+void DeviceModel::SetUpdateType(const std::string& type) {
+  options_.update = type;
+  if (options_.identificationText.empty()) identification_ = BuildIdentification(options_);
+}
+
+void DeviceModel::TakeFirmwareIdentity() {
+  // A field's value runs to the next '$' or zero byte, at most 29 characters
+  // as the PC reads them.
+  auto field = [this](const std::string& key, std::string& value) {
+    const std::size_t at = firmwareImage_.rfind("$" + key + ": ");
+    if (at == std::string::npos) return;
+    const std::size_t from = at + key.size() + 3;
+    const std::size_t end = firmwareImage_.find_first_of(std::string("$\0", 2), from);
+    value = firmwareImage_.substr(from, std::min<std::size_t>(end - from, 29));
+  };
+  field("Version", options_.version);
+  field("Date", options_.firmwareDate);
+  field("Time", options_.firmwareTime);
+  if (options_.identificationText.empty()) identification_ = BuildIdentification(options_);
 }
 
 void DeviceModel::BeginRestart(Effects& fx) {

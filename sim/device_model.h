@@ -59,6 +59,14 @@ class DeviceModel {
   int UpdateBlocksCompleted() const { return updateBlocks_; }
   bool InUpdateMode() const { return updateMode_; }
   int Restarts() const { return restarts_; }
+  // The firmware version and date the identification reports ("01.03.36",
+  // "15.03.01"); an update whose data carry "$Version: " (and "$Date: ",
+  // "$Time: ") texts, as the firmware's own identification, changes them
+  // when its block ends.
+  const std::string& FirmwareVersion() const { return options_.version; }
+  const std::string& FirmwareDate() const { return options_.firmwareDate; }
+  // The update type the identification reports ("COM", "Capi").
+  void SetUpdateType(const std::string& type);
   const std::vector<int>& ServiceTests() const { return serviceTests_; }
 
  private:
@@ -89,6 +97,8 @@ class DeviceModel {
   // The table a read (0x01..0x07) or write (0x81..0x87) code works on.
   std::uint8_t* Table(std::uint8_t code, std::size_t* size);
   void BeginRestart(Effects& fx);
+  // Takes the firmware's identification fields from the update data received.
+  void TakeFirmwareIdentity();
   void BookCharge(int extension, const std::string& number, std::uint32_t units,
                   std::uint32_t seconds, Effects& fx);
 
@@ -108,6 +118,8 @@ class DeviceModel {
   std::vector<std::vector<std::uint8_t>> updateRecords_;
   std::size_t updateRecordCount_ = 0;
   std::size_t updateBytes_ = 0;
+  // The data bytes of the update's data records, in the order received.
+  std::string firmwareImage_;
   std::vector<int> serviceTests_;
 };
 

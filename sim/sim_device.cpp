@@ -545,6 +545,21 @@ int SimDevice::UpdateBlocksCompleted() const {
   return model_.UpdateBlocksCompleted();
 }
 
+std::string SimDevice::FirmwareVersion() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return model_.FirmwareVersion();
+}
+
+std::string SimDevice::FirmwareDate() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return model_.FirmwareDate();
+}
+
+void SimDevice::SetUpdateType(const std::string& type) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  model_.SetUpdateType(type);
+}
+
 bool SimDevice::InUpdateMode() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return model_.InUpdateMode();

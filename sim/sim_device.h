@@ -112,6 +112,11 @@ class SimDevice {
   int UpdateBlocksCompleted() const;
   bool InUpdateMode() const;
   int Restarts() const;  // restarts completed (0xB0 sent)
+  // The firmware version and date it identifies with (an update changes them).
+  std::string FirmwareVersion() const;
+  std::string FirmwareDate() const;
+  // The update type it identifies with ("COM", "Capi").
+  void SetUpdateType(const std::string& type);
   bool Restarting() const;
   std::vector<int> ServiceTests() const;
 

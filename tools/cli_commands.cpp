@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,13 +13,20 @@
 #include "capi/capi_library.h"
 #include "capi/capi_transparent_link.h"
 #include "device_link/self_test_message.h"
+#include "platform/registry/registry_file.h"
 #include "platform/serial/com_port_map.h"
 #include "resources/string_table.h"
 #include "settings/config_backup.h"
+#include "settings/settings.h"
 #include "settings/snapshot_store.h"
 #include "tools/address_book_commands.h"
 #include "tools/charges_command.h"
+#include "tools/confirmed_messages.h"
+#include "tools/console_update_view.h"
 #include "tools/device_message_formatter.h"
+#include "update/capi_driver_service.h"
+#include "update/update_log.h"
+#include "update/update_procedure.h"
 
 namespace lumo {
 
@@ -94,6 +102,7 @@ int CliCommands::Run() {
     return WithLink([&](DeviceLink& l) { return HangUp(l, extension); });
   }
   if (command == "backup" || command == "restore") return BackupOrRestore(command == "restore");
+  if (command == "update") return Update();
   if (command == "monitor") {
     int seconds = 0;
     if (args.size() > 1 || (args.size() == 1 && (!ParseNumber(args[0], seconds) || seconds < 0))) {
@@ -148,7 +157,9 @@ int CliCommands::WithLink(const LinkCommand& command, bool monitor) {
     return kNoDevice;
   }
   if (options_.verbose) ui_.PrintError("COM" + std::to_string(link.Port()));
+  capi_ = capi.get();
   bool succeeded = command(link);
+  capi_ = nullptr;
   link.Close();
   return succeeded ? kOk : kFailed;
 }
@@ -367,6 +378,64 @@ int CliCommands::Restore(const std::string& file, bool yes, const ConfigBackup::
     } else {
       ui_.PrintError(kept.empty() ? "restore: nothing sent, see the messages above"
                                   : "restore: FAILED, see the messages above");
+    }
+    return done;
+  });
+}
+
+// The update of the desktop program's update page, without the desktop:
+// asks on a terminal before it starts and refuses without one, unless --yes.
+int CliCommands::Update() {
+  const char* usage = "usage: lumo-cli update FILE [--yes]";
+  std::string file;
+  bool yes = false;
+  for (const std::string& arg : options_.arguments) {
+    if (arg == "--yes") {
+      yes = true;
+    } else if (file.empty() && !arg.starts_with("--")) {
+      file = arg;
+    } else {
+      ui_.PrintError(usage);
+      return kUsage;
+    }
+  }
+  if (file.empty()) {
+    ui_.PrintError(usage);
+    return kUsage;
+  }
+  if (!yes && isatty(STDIN_FILENO) != 1) {
+    ui_.PrintError("update: not confirmed, nothing sent (--yes updates without asking)");
+    return kFailed;
+  }
+  RegistryFile registry(RegistryFile::DefaultPath());
+  registry.Load();
+  return WithLink([&](DeviceLink& link) {
+    CSettings device;
+    IdentificationInfo info;
+    if (!link.Identify(&info)) {
+      ui_.PrintError(LoadString(MessageId::kNoReply));
+      return false;
+    }
+    device.Version = info.version;
+    device.VersionDate = info.dateTime;
+    device.Controller = info.type;
+    device.UpdateType = info.update;
+    ConfirmedMessages confirmed(ui_);
+    UiServices services = ui_.Services();
+    if (yes) services.messages = &confirmed;
+    SnapshotStore snapshots(SnapshotStore::DefaultFolder());
+    UpdateProcedure::Options options;
+    options.capi = capi_;
+    options.serviceUnit = CapiServiceUnit(registry.Store());
+    options.snapshots = &snapshots;
+    options.logPath = UpdateLog::DefaultPath();
+    ConsoleUpdateView view(ui_, std::filesystem::absolute(file).string());
+    const std::string before = device.Version;
+    const bool done = UpdateProcedure(link, device, view, services, options).Transmit();
+    if (done) {
+      ui_.PrintLine("update: " + before + " -> " + device.Version);
+    } else {
+      ui_.PrintError("update: FAILED or not done, see the messages above");
     }
     return done;
   });

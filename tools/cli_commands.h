@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "device_link/capi_link_control.h"
 #include "device_link/device_link.h"
 #include "settings/config_backup.h"
 #include "tools/cli_options.h"
@@ -35,11 +36,14 @@ class CliCommands {
   int BackupOrRestore(bool restore);
   int Backup(const std::string& file, const ConfigBackup::Timing& timing);
   int Restore(const std::string& file, bool yes, const ConfigBackup::Timing& timing);
+  int Update();
 
   bool ExtensionArgument(std::size_t index, int& extension);
 
   const CliOptions& options_;
   ConsoleUi& ui_;
+  // The CAPI link of the command that runs (WithLink), nullptr without one.
+  CapiLinkControl* capi_ = nullptr;
 };
 
 }  // namespace lumo

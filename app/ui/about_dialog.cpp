@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "app/main_objects.h"
 #include "app/ui/dialog_units.h"
 #include "app/ui/icon_library.h"
+#include "app/ui/main_dialog.h"
 #include "app/ui/qt_text.h"
 
 namespace lumo {
@@ -22,9 +24,30 @@ struct Line {
 constexpr Line kLines[] = {
     {1104, StringId::kProgramTitle, 8, true},
     {1101, StringId::kAboutVersion, 30, false},
-    {1105, StringId::kUnknownSerialNumber, 42, false},
-    {1100, StringId::kAboutNotice, 60, false},
+    {1105, StringId::kUnknownSerialNumber, 40, false},
+    {1100, StringId::kAboutNotice, 62, false},
 };
+constexpr int kFirmwareLine = 1106;
+constexpr int kFirmwareY = 50;
+
+// The firmware the telephone system last identified with (a firmware update
+// changes it), from the main window's live settings.
+QString FirmwareText(QWidget* parent) {
+  auto* window = qobject_cast<CMainDlg*>(parent);
+  if (!window) return Text(StringId::kAboutNoFirmware);
+  const CSettings& settings = window->Objects().Settings();
+  if (settings.Version.empty()) return Text(StringId::kAboutNoFirmware);
+  QString text = Text(StringId::kAboutFirmware);
+  qsizetype at = 0;
+  for (const std::string& value : {settings.Version, settings.VersionDate}) {
+    at = text.indexOf(QStringLiteral("%s"), at);
+    if (at < 0) break;
+    const QString shown = FromStd(value);
+    text.replace(at, 2, shown);
+    at += shown.size();
+  }
+  return text;
+}
 
 QLabel* MakePlaceholder(QWidget* parent, int id, const QRect& rect) {
   auto* placeholder = new QLabel(parent);
@@ -59,6 +82,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
       label->setFont(bold);
     }
   }
+  auto* firmware = new QLabel(FirmwareText(parent), this);
+  firmware->setObjectName(QString::number(kFirmwareLine));
+  firmware->setTextFormat(Qt::PlainText);
+  firmware->setGeometry(du.Rect(78, kFirmwareY, 151, 10));
   auto* ok = new QPushButton(Text(StringId::kCaptionOk), this);
   ok->setObjectName(QStringLiteral("1"));
   ok->setGeometry(du.Rect(179, 92, 50, 14));

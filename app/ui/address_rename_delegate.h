@@ -8,6 +8,9 @@ namespace lumo {
 // this role: a record number (1 and up) of the address table, or -(slot + 1)
 // for a speed dial without an address.
 inline constexpr int kAddressItemDataRole = Qt::UserRole;
+// The row's image in the list's image list: 0 plain, 1 delete mark, 2 speed
+// dial, 3 both.
+inline constexpr int kAddressImageRole = Qt::UserRole + 1;
 
 // In-place editing of the address list's labels (column 0). The list never
 // takes the edited text itself: a finished edit is handed on as a rename

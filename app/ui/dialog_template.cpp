@@ -6,10 +6,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/ui/dialog_units.h"
 #include "app/ui/icon_library.h"
@@ -76,6 +80,39 @@ QComboBox* MakeComboEdit(const Control& c, QWidget* parent) {
   return combo;
 }
 
+QPlainTextEdit* MakeMultiLineEdit(const Control& c, QWidget* parent) {
+  auto* edit = new QPlainTextEdit(parent);
+  edit->setTabChangesFocus(true);
+  if (c.limit > 0) {
+    const int limit = c.limit;
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, limit] {
+      const QString text = edit->toPlainText();
+      if (text.size() <= limit) return;
+      edit->setPlainText(text.left(limit));
+      edit->moveCursor(QTextCursor::End);
+    });
+  }
+  return edit;
+}
+
+// Two arrow buttons one above the other, named "up" and "down".
+QWidget* MakeUpDown(QWidget* parent) {
+  auto* arrows = new QWidget(parent);
+  auto* layout = new QVBoxLayout(arrows);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  for (auto [name, arrow] : {std::pair{"up", Qt::UpArrow}, std::pair{"down", Qt::DownArrow}}) {
+    auto* button = new QToolButton(arrows);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setArrowType(arrow);
+    button->setAutoRepeat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(button);
+  }
+  return arrows;
+}
+
 QWidget* MakeWidget(const Control& c, QWidget* parent) {
   switch (c.kind) {
     case Kind::kGroup:
@@ -120,6 +157,17 @@ QWidget* MakeWidget(const Control& c, QWidget* parent) {
     }
     case Kind::kTabs:
       return new QTabWidget(parent);
+    case Kind::kRadio:
+      return new QRadioButton(ControlText(c), parent);
+    case Kind::kMultiLineEdit:
+      return MakeMultiLineEdit(c, parent);
+    case Kind::kPasswordEdit: {
+      QLineEdit* edit = MakeEdit(c, parent);
+      edit->setEchoMode(QLineEdit::Password);
+      return edit;
+    }
+    case Kind::kUpDown:
+      return MakeUpDown(parent);
   }
   return nullptr;
 }

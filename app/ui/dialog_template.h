@@ -30,9 +30,13 @@ class DialogTemplate {
     kDropDown,       // drop-down list
     kComboEdit,      // combo box with an edit field and a sorted list
     kPushButton,
-    kIconButton,  // push button showing the icon
-    kProgress,    // progress bar 0..100
-    kTabs,        // tab control
+    kIconButton,     // push button showing the icon
+    kProgress,       // progress bar 0..100
+    kTabs,           // tab control
+    kRadio,          // automatic radio button; the radios of a dialog form one group
+    kMultiLineEdit,  // edit of several lines (the limit is kept as the user types)
+    kPasswordEdit,   // one-line edit showing its characters hidden
+    kUpDown,         // up-down arrows: two buttons, "up" and "down"
   };
 
   // Options of a control.

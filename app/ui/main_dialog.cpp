@@ -21,11 +21,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include "app/call_event_handler.h"
 #include "app/ui/about_dialog.h"
-#include "app/ui/address_rename_delegate.h"
+#include "app/ui/address_book_commands.h"
+#include "app/ui/call_notifier.h"
 #include "app/ui/charge_overview_dialog.h"
 #include "app/ui/dialog_units.h"
 #include "app/ui/help_window.h"
@@ -90,6 +90,9 @@ CMainDlg::CMainDlg(const MainObjects::Options& options, QWidget* parent) : QDial
   objects_ = std::make_unique<MainObjects>(withWindow);
   setWindowIcon(IconLibrary::Icon(kWindowIcon));
   BuildWindow();
+  // The address list with its commands, and the call notification.
+  new AddressBookCommands(*this);
+  new CallNotifier(*this);
 }
 
 CMainDlg::~CMainDlg() {
@@ -136,15 +139,7 @@ void CMainDlg::ConnectControls() {
             [this, command = CommandOf(id)] { OnCommand(command); });
   }
   connect(menu_, &MainMenu::CommandChosen, this, &CMainDlg::OnCommand);
-  auto* addresses = Control<QTreeWidget>(ControlId::kAddressList);
-  connect(addresses, &QTreeWidget::itemDoubleClicked, this,
-          [this] { OnCommand(CommandId::kDialAddress); });
-  auto* rename = new AddressRenameDelegate(addresses);
-  addresses->setItemDelegate(rename);
-  connect(rename, &AddressRenameDelegate::RenameRequested, this, &CMainDlg::OnAddressRenamed,
-          Qt::QueuedConnection);  // the editor closes before the list is filled again
-  connect(addresses, &QTreeWidget::itemSelectionChanged, this,
-          &CMainDlg::OnAddressSelectionChanged);
+  auto* addresses = Control<QTreeView>(ControlId::kAddressList);
   connect(addresses, &QWidget::customContextMenuRequested, this, [this, addresses](QPoint at) {
     menu_->ContextMenu()->popup(addresses->viewport()->mapToGlobal(at));
   });
@@ -241,10 +236,8 @@ void CMainDlg::InitialiseControls() {
 }
 
 void CMainDlg::CreateAddressListColumns() {
-  auto* list = Control<QTreeWidget>(ControlId::kAddressList);
-  list->setColumnCount(3);
-  list->setHeaderLabels({Text(StringId::kColumnName), Text(StringId::kColumnNumber),
-                         Text(StringId::kColumnSpeedDial)});
+  // The columns are those of the list's model (AddressBookCommands).
+  auto* list = Control<QTreeView>(ControlId::kAddressList);
   const DialogUnits du(font());
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   const int client = list->width() - 2 * list->frameWidth();
@@ -252,8 +245,6 @@ void CMainDlg::CreateAddressListColumns() {
   list->setColumnWidth(0, client - scrollBar - du.ScalePixels(145));
   list->setColumnWidth(1, du.ScalePixels(104));
   list->setColumnWidth(2, du.ScalePixels(41));
-  list->setSortingEnabled(true);
-  list->sortByColumn(0, Qt::AscendingOrder);
 }
 
 void CMainDlg::SizeStatusReportColumns() {
@@ -270,12 +261,6 @@ void CMainDlg::SizeStatusReportColumns() {
 
 void CMainDlg::FillAddressList() {
   if (fillAddressList_) fillAddressList_();
-  // Labels are editable (the rename goes to the table).
-  auto* list = Control<QTreeWidget>(ControlId::kAddressList);
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list->topLevelItem(i);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-  }
 }
 
 void CMainDlg::CreateToolBar() {
@@ -386,8 +371,6 @@ void CMainDlg::OnCommand(CommandId command) {
       return DialInternal(ToInt(command) - ToInt(CommandId::kInternalCall1));
     case CommandId::kCallAll:
       return DialGroupCall();
-    case CommandId::kDialAddress:
-      return DialSelectedAddress();
     case CommandId::kSettings:
       return RunSettingsDialog();
     case CommandId::kChargeOverview:
@@ -440,61 +423,6 @@ void CMainDlg::DialInternal(int extension) {
 void CMainDlg::DialGroupCall() {
   std::string digits = objects_->Link().GroupCallDigits();
   objects_->Link().Dial(ActiveExtension(), digits.empty() ? "9" : digits);
-}
-
-// An address row dials the telephone number of its record, a speed dial row
-// its directory entry.
-void CMainDlg::DialSelectedAddress() {
-  auto* list = Control<QTreeWidget>(ControlId::kAddressList);
-  QTreeWidgetItem* item = list->currentItem();
-  if (!item || !item->isSelected()) return;
-  const long data = item->data(0, kAddressItemDataRole).toLongLong();
-  std::string number;
-  if (data >= 0) {
-    AddressRecord record;
-    if (!objects_->Addresses().Read(data, record)) return;
-    number = record[AddressRecord::kTelephone];
-    if (number.empty()) {
-      ShowMessage(MessageId::kAddressWithoutNumber, Tone::kWarning, ButtonSet::kOk);
-      return;
-    }
-  } else {
-    number = objects_->SpeedDials().GetNumber(static_cast<int>(-data - 1));
-  }
-  Control<QLineEdit>(ControlId::kNumberField)->setText(FromStd(number));
-  DialNumberField();
-}
-
-// The edited label becomes the designation of the record; the list itself
-// keeps its text and is filled again from the table.
-void CMainDlg::OnAddressRenamed(qlonglong itemData, const QString& text) {
-  const long recno = static_cast<long>(itemData);
-  if (recno < 0) return;  // a speed dial without an address
-  AddressRecord record;
-  if (!objects_->Addresses().Read(recno, record)) return;
-  record[AddressRecord::kDesignation] = ToStd(text);
-  int result = objects_->Addresses().Write(recno, record);
-  if (result == AddressTable::kDesignationExists) {
-    ShowMessage(MessageId::kAddressExists, Tone::kWarning, ButtonSet::kOk);
-  }
-  if (result == AddressTable::kStoreFailed) {
-    ShowMessage(MessageId::kAddressBookNotSaved, Tone::kError, ButtonSet::kOk);
-  }
-  FillAddressList();
-}
-
-// The delete-mark button follows the selected address. It keeps its state
-// without a selection, for a speed dial row, and for a marked address that
-// has a speed dial.
-void CMainDlg::OnAddressSelectionChanged() {
-  auto* list = Control<QTreeWidget>(ControlId::kAddressList);
-  QTreeWidgetItem* item = list->currentItem();
-  if (!item || !item->isSelected()) return;
-  const long recno = item->data(0, kAddressItemDataRole).toLongLong();
-  if (recno < 0) return;
-  const bool deleted = objects_->Addresses().IsDeleted(recno) != 0;
-  if (deleted && !item->text(2).isEmpty()) return;
-  Control<QPushButton>(ControlId::kDeleteMark)->setChecked(deleted);
 }
 
 void CMainDlg::ToggleStatusBar() {

@@ -17,7 +17,6 @@ class QPushButton;
 class QRadioButton;
 class QToolBar;
 class QTreeView;
-class QTreeWidget;
 
 namespace lumo {
 
@@ -81,7 +80,7 @@ class CMainDlg : public QDialog {
   // way.
   void SetCommandHandler(CommandId command, std::function<void()> handler);
   // Fills the address list (kAddressList): called at start and again after
-  // the speed dials were read. Without a filler the list stays empty.
+  // the speed dials were read (AddressBookCommands sets it).
   void SetAddressListFiller(std::function<void()> filler) { fillAddressList_ = std::move(filler); }
   // Fills the address list with the filler; its labels become editable.
   void FillAddressList();
@@ -132,8 +131,6 @@ class CMainDlg : public QDialog {
   void ConnectControls();
   void SizeStatusReportColumns();
 
-  void OnAddressRenamed(qlonglong itemData, const QString& text);
-  void OnAddressSelectionChanged();
   void OnWindowMessage(const WindowMessageEvent& message);
   void HoldWindowMessage(const WindowMessageEvent& message);
   void DeliverHeldWindowMessages();
@@ -146,7 +143,6 @@ class CMainDlg : public QDialog {
   void HangUp();
   void DialInternal(int extension);
   void DialGroupCall();
-  void DialSelectedAddress();
   void ToggleStatusBar();
   void ShowAbout();
   void ShowHelp();

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include "app/ui/dialog_units.h"
 #include "app/ui/icon_library.h"
@@ -117,9 +116,10 @@ QWidget* MakeWidget(const Control& c, QWidget* client) {
       return button;
     }
     case Kind::kAddressList: {
-      auto* list = new QTreeWidget(client);
+      auto* list = new QTreeView(client);
       list->setRootIsDecorated(false);
       list->setSelectionMode(QAbstractItemView::SingleSelection);
+      list->setSelectionBehavior(QAbstractItemView::SelectRows);
       list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
       list->setUniformRowHeights(true);
       list->setIconSize(QSize(16, 16));

@@ -45,8 +45,8 @@ const Popup kMenu200[] = {
         {C::kReorganise, S::kMenuReorganise, false},
         {kSeparator, kNoText, false},
         {C::kOpenAddressFile, S::kMenuOpenAddressFile, false},
-        {C::kImport, S::kMenuImport, true},
-        {C::kExport, S::kMenuExport, true},
+        {C::kImport, S::kMenuImport, false},
+        {C::kExport, S::kMenuExport, false},
         {kSeparator, kNoText, false},
         {C::kPrint, S::kMenuPrint, false}}},
     {S::kMenuDisplay, {

@@ -31,6 +31,7 @@ constexpr int kFirstSurname = 1209;
 constexpr int kFirstGivenName = 1213;
 constexpr int kCurrency = 1222;
 constexpr int kAskBeforeLinkDial = 1230;
+constexpr int kDesktopNotification = 1231;
 constexpr int kPorts = 8;
 constexpr int kNameLength = 30;
 
@@ -63,7 +64,8 @@ const C kControls[] = {
     {1224, Kind::kLabel, 174, 80, 80, 10, S::kAreaCodeLabel, nullptr, 0, 0, kAreaCode},
     {kAreaCode, Kind::kEdit, 256, 78, 64, 12, kNoText, nullptr, 20},
     {-1, Kind::kGroup, 4, 96, 322, 44},
-    {kCallNotification, Kind::kCheck, 10, 105, 310, 10, S::kCallNotificationBox},
+    {kCallNotification, Kind::kCheck, 10, 105, 150, 10, S::kCallNotificationBox},
+    {kDesktopNotification, Kind::kCheck, 166, 105, 154, 10, S::kDesktopNotificationBox},
     {kCallerName, Kind::kCheck, 20, 116, 300, 10, S::kShowCallerNameBox},
     {kOwnWindow, Kind::kCheck, 20, 127, 300, 10, S::kNotificationWindowBox},
     {1227, Kind::kGroup, 4, 142, 322, 86, S::kInternalCallersGroup},
@@ -103,6 +105,7 @@ void CGeneralPage::ShowSettings() {
   for (const FlagBox& box : kFlagBoxes) {
     Control<QCheckBox>(box.id)->setChecked(settings_.Flags & box.bit);
   }
+  Control<QCheckBox>(kDesktopNotification)->setChecked(settings_.DesktopNotification);
   EnableCallerName();
   Control<QCheckBox>(kAskBeforeLinkDial)->setChecked(settings_.AskBeforeLinkDial != 0);
   const bool known = settings_.Port >= 1 && settings_.Port <= kPorts;
@@ -122,6 +125,7 @@ void CGeneralPage::EnableCallerName() {
   const bool on = Control<QCheckBox>(kCallNotification)->isChecked();
   Control(kCallerName)->setEnabled(on);
   Control(kOwnWindow)->setEnabled(on);
+  Control(kDesktopNotification)->setEnabled(on);
 }
 
 bool CGeneralPage::Apply() {
@@ -137,6 +141,7 @@ bool CGeneralPage::Apply() {
     settings_.IntGvName[i] = ToStd(Control<QLineEdit>(kFirstGivenName + i)->text());
   }
   settings_.AskBeforeLinkDial = Control<QCheckBox>(kAskBeforeLinkDial)->isChecked() ? 1 : 0;
+  settings_.DesktopNotification = Control<QCheckBox>(kDesktopNotification)->isChecked();
   for (const FlagBox& box : kFlagBoxes) {
     if (Control<QCheckBox>(box.id)->isChecked()) {
       settings_.Flags |= box.bit;

@@ -12,6 +12,10 @@
 #include <ctime>
 
 #include "app/ui/about_dialog.h"
+#include "app/ui/address_book_commands.h"
+#include "app/ui/address_dialog.h"
+#include "app/ui/address_list_model.h"
+#include "app/ui/call_notification_dialog.h"
 #include "app/ui/charge_export_dialog.h"
 #include "app/ui/charge_overview_dialog.h"
 #include "app/ui/charge_statistics_page.h"
@@ -23,6 +27,7 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/settings_dialog.h"
 #include "app/ui/settings_page.h"
+#include "app/ui/speed_dial_in_use_dialog.h"
 #include "sim/sim_device.h"
 #include "ui_port/message_codes.h"
 
@@ -213,12 +218,70 @@ bool ScreenshotWriter::WriteIconSheet() {
   return sheet.save(QDir(folder_).filePath(QStringLiteral("icons.png")));
 }
 
+// The address list filled (with a marked address and speed dial rows), the
+// address dialog with a speed dial, the clash question and the window of
+// incoming calls.
+int ScreenshotWriter::WriteAddressBook() {
+  MainObjects& objects = window_.Objects();
+  struct Entry {
+    const char* designation;
+    const char* company;
+    const char* telephone;
+  };
+  const Entry entries[] = {{"Ana Pérez", "Pérez y Núñez S.L.", "030 1234567"},
+                           {"Bodega García", "", "091 5550123"},
+                           {"Carlos Ruiz", "Taller Ruiz", "0611 223344"},
+                           {"Dra. Marta Gil", "Consulta Gil", "030 7654321"}};
+  for (const Entry& entry : entries) {
+    AddressRecord record;
+    record[AddressRecord::kDesignation] = entry.designation;
+    record[AddressRecord::kCompany] = entry.company;
+    record[AddressRecord::kTelephone] = entry.telephone;
+    objects.Addresses().Append(record);
+  }
+  objects.Addresses().Delete(2);
+  objects.SpeedDials().SetNumber(0, "030 1234567");
+  objects.SpeedDials().SetNumber(3, "0409876543");
+  auto* book = window_.findChild<AddressBookCommands*>();
+  if (book) book->Model().Fill();
+  int failures = !Save(window_, QStringLiteral("address_list.png"));
+
+  AddressRecord record;
+  record[AddressRecord::kDesignation] = "Ana Pérez";
+  record[AddressRecord::kCompany] = "Pérez y Núñez S.L.";
+  record[AddressRecord::kStreet] = "Calle Mayor 5";
+  record[AddressRecord::kPostalCode] = "28013";
+  record[AddressRecord::kPlace] = "Madrid";
+  record[AddressRecord::kTelephone] = "030 1234567";
+  record[AddressRecord::kComment] = "Llamar por la mañana.";
+  int slot = 0;
+  AddressDialog address(record, objects.SpeedDials(), slot, {"X.75", "V.110"}, &window_);
+  failures += !Save(address, QStringLiteral("address_dialog.png"));
+  address.hide();
+  SpeedDialInUseDialog clash(
+      QStringLiteral("Marcación abreviada 53.\nNúmero utilizado 0409876543.\n"
+                     "Sustituir por el número 0301234567."),
+      &window_);
+  failures += !Save(clash, QStringLiteral("clash_dialog.png"));
+  clash.hide();
+  CCallNotifyDlg::ShowCallNotification(0, QStringLiteral("Llamada de Ana Pérez (0301234567)."));
+  CCallNotifyDlg::ShowCallNotification(2, QStringLiteral("Aviso de García (NS 2)."));
+  if (CCallNotifyDlg* notify = CCallNotifyDlg::Instance()) {
+    failures += !Save(*notify, QStringLiteral("call_notification.png"));
+    notify->reject();
+  } else {
+    ++failures;
+  }
+  return failures;
+}
+
 int ScreenshotWriter::WriteAll() {
   QDir().mkpath(folder_);
   int failures = 0;
   window_.show();
   LightLamps();
   failures += !Save(window_, QStringLiteral("main_window.png"));
+  failures += WriteAddressBook();
 
   CMessageDlg question(MessageId::kDeleteChargeList, Tone::kQuestion, ButtonSet::kYesNo, &window_);
   failures += !Save(question, QStringLiteral("message_question.png"));

@@ -9,6 +9,7 @@
 
 #include "app/ui/dialog_units.h"
 #include "app/ui/qt_text.h"
+#include "update/update_procedure.h"
 
 namespace lumo {
 
@@ -35,6 +36,7 @@ constexpr Reason kReasons[] = {
     {ConfigSnapshot::kBeforeFactorySettings, S::kSnapshotBeforeFactorySettings},
     {ConfigSnapshot::kBackup, S::kSnapshotBackup},
     {ConfigSnapshot::kBeforeRestore, S::kSnapshotBeforeRestore},
+    {UpdateProcedure::kSnapshotReason, S::kSnapshotBeforeUpdate},
 };
 
 // The groups by the tab texts of their pages.

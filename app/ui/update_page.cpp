@@ -1,5 +1,6 @@
 #include "app/ui/update_page.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -9,8 +10,11 @@
 
 #include "app/main_objects.h"
 #include "app/ui/firmware_update_hook.h"
+#include "app/ui/paint_pump.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/update_log_dialog.h"
 #include "update/update_file_check.h"
+#include "update/update_log.h"
 
 namespace lumo {
 
@@ -32,9 +36,10 @@ constexpr int kProgress = 1602;
 constexpr int kLoopBack = 1605;
 constexpr int kReset = 1606;
 constexpr int k96kHz = 1607;
+constexpr int kUpdateLog = 1617;
 constexpr int kEvaluateIcon = 24;
-constexpr std::uint8_t kLoopBackTest = 0x61;
-constexpr std::uint8_t k96kHzTest = 0x60;
+// While an update sends its records, the windows are painted at most this often.
+constexpr qint64 kPaintIntervalMs = 40;
 
 // clang-format off
 const C kControls[] = {
@@ -59,6 +64,7 @@ const C kControls[] = {
     {kLoopBack, Kind::kPushButton, 12, 208, 50, 14, kNoText, "LoopB", 0, DialogTemplate::kHidden},
     {kReset, Kind::kPushButton, 66, 208, 50, 14, kNoText, "Reset", 0, DialogTemplate::kHidden},
     {k96kHz, Kind::kPushButton, 120, 208, 50, 14, kNoText, "96 kHz", 0, DialogTemplate::kHidden},
+    {kUpdateLog, Kind::kPushButton, 250, 208, 70, 14, S::kUpdateLogButton},
 };
 // clang-format on
 
@@ -86,13 +92,14 @@ CUpdatePage::CUpdatePage(MainObjects& objects, bool serviceButtons, const QFont&
   for (int id : {kLoopBack, kReset, k96kHz}) Control(id)->setVisible(serviceButtons);
   connect(Control<QPushButton>(kBrowse), &QPushButton::clicked, this, &CUpdatePage::Browse);
   connect(Control<QPushButton>(kEvaluate), &QPushButton::clicked, this, &CUpdatePage::EvaluateFile);
-  // The service tests answer nothing the page shows.
   connect(Control<QPushButton>(kLoopBack), &QPushButton::clicked, this,
-          [this] { objects_.Link().ServiceTest(kLoopBackTest); });
+          [this] { RunServiceButton(ServiceButton::kLoopBack, *this, objects_); });
   connect(Control<QPushButton>(k96kHz), &QPushButton::clicked, this,
-          [this] { objects_.Link().ServiceTest(k96kHzTest); });
+          [this] { RunServiceButton(ServiceButton::k96kHz, *this, objects_); });
   connect(Control<QPushButton>(kReset), &QPushButton::clicked, this,
-          [this] { objects_.Link().ResetAndReconnect(false); });
+          [this] { RunServiceButton(ServiceButton::kReset, *this, objects_); });
+  connect(Control<QPushButton>(kUpdateLog), &QPushButton::clicked, this,
+          &CUpdatePage::ShowUpdateLog);
   ShowSettings();
   EvaluateFile();
 }
@@ -137,7 +144,25 @@ bool CUpdatePage::Apply() {
 }
 
 bool CUpdatePage::Transmit() {
-  return RunFirmwareUpdate(*this, objects_);
+  updating_ = true;
+  const bool done = RunFirmwareUpdate(*this, objects_);
+  updating_ = false;
+  return done;
+}
+
+void CUpdatePage::ShowUpdateLog() {
+  CUpdateLogDlg dialog(UpdateLog(UpdateLog::DefaultPath()).Text(), this);
+  dialog.exec();
+}
+
+// The windows keep painting while an update sends its records one after the
+// other without waiting in between.
+void CUpdatePage::KeepPainting() {
+  if (!updating_) return;
+  if (!paintTimer_.isValid() || paintTimer_.elapsed() >= kPaintIntervalMs) {
+    paintTimer_.start();
+    if (!PaintPump::Running()) PaintPump::Run();
+  }
 }
 
 std::string CUpdatePage::UpdateFilePath() const {
@@ -148,17 +173,21 @@ void CUpdatePage::SetStatusText(const std::string& text) {
   auto* information = Control<QLabel>(kInformation);
   information->setText(FromStd(text));
   information->repaint();
+  KeepPainting();
 }
 
 void CUpdatePage::SetProgress(int percent) {
   auto* bar = Control<QProgressBar>(kProgress);
   bar->setValue(percent);
   bar->repaint();
+  KeepPainting();
 }
 
 void CUpdatePage::ShowVersion(const std::string& version, const std::string& versionDate) {
   Control<QLabel>(kVersion)->setText(FromStd(version));
   Control<QLabel>(kVersionDate)->setText(FromStd(versionDate));
+  Control(kVersion)->repaint();
+  Control(kVersionDate)->repaint();
 }
 
 void CUpdatePage::SetLastUpdate(const std::string& text) {

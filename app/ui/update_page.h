@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+
 #include "app/ui/settings_page.h"
 #include "update/update_page_view.h"
 
@@ -12,7 +14,8 @@ class MainObjects;
 // the connected telephone system), and the service buttons that the command
 // line's "hidden" switch shows. The dialog's transmit button on this page
 // starts the firmware update (RunFirmwareUpdate), which shows its steps in
-// the page's status text and progress bar.
+// the page's status text and progress bar; the update log's button shows the
+// outcome of every update made.
 class CUpdatePage : public CSettingsPage, public UpdatePageView {
   Q_OBJECT
 
@@ -39,8 +42,12 @@ class CUpdatePage : public CSettingsPage, public UpdatePageView {
  private:
   void ShowSettings();
   void Browse();
+  void ShowUpdateLog();
+  void KeepPainting();
 
   MainObjects& objects_;
+  QElapsedTimer paintTimer_;
+  bool updating_ = false;  // inside Transmit
 };
 
 }  // namespace lumo

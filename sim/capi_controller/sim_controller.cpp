@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "capi/capi_message_codec.h"
 #include "capi/device_capi_client.h"
 #include "capi/required_manufacturer.h"
+#include "platform/serial/com_port_map.h"
+#include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
 
 namespace lumo::sim {
@@ -20,6 +23,7 @@ namespace {
 constexpr const char* kSettingsVariable = "LUMO_CAPI_SIM";
 constexpr std::size_t kTextSize = 64;
 constexpr std::uint8_t kResetReply = 0x90 | 0x40;
+constexpr std::uint8_t kUpdateBlockReply = 0x91 | 0x40;
 constexpr std::size_t kMaxBlock = DeviceCapiClient::kMaxChunk;
 
 using Op = DeviceCapiClient::Operation;
@@ -49,8 +53,21 @@ void PutDword(unsigned char* buffer, std::size_t offset, unsigned value) {
 }
 }  // namespace
 
+// The library stays loaded to the end of the process, when its statics go in
+// the reverse order of their making: the system clock is made before the
+// controller, so that it outlives the device threads the controller ends
+// (a test's clock may be installed meanwhile: it stays installed).
+static void MakeSystemClockFirst() {
+  Clock* installed = &GetClock();
+  SetClock(nullptr);
+  Clock* system = &GetClock();
+  SetClock(installed == system ? nullptr : installed);
+}
+
 SimController& SimController::Instance() {
+  static const bool clockMade = (MakeSystemClockFirst(), true);
   static SimController controller;
+  (void)clockMade;
   return controller;
 }
 
@@ -65,6 +82,46 @@ SimController::~SimController() {
   DropApplicationsLocked();
 }
 
+// The serial line of the device while the CAPI lets go of it: a
+// pseudo-terminal linked as COM com, the link removed again with it.
+class SimController::SerialLine {
+ public:
+  SerialLine(sim::SimDevice& device, unsigned com)
+      : simulator_(device),
+        link_(std::filesystem::path(ComPortMap::DefaultLinksDir()) /
+              ("com" + std::to_string(com))) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(link_, error);
+    // An entry that is not a link is the user's: never replaced.
+    if (std::filesystem::exists(status) && !std::filesystem::is_symlink(status)) return;
+    made_ = ComPortMap::Link(ComPortMap::DefaultLinksDir(), com, simulator_.SlavePath());
+  }
+  ~SerialLine() {
+    std::error_code error;
+    if (made_ && std::filesystem::read_symlink(link_, error) == simulator_.SlavePath())
+      std::filesystem::remove(link_, error);
+  }
+
+ private:
+  sim::PtySimulator simulator_;
+  std::filesystem::path link_;
+  bool made_ = false;
+};
+
+void SimController::ToSerialPort(unsigned com) {
+  std::lock_guard serial(serialMutex_);
+  if (serial_ || !device_) return;
+  serial_ = std::make_unique<SerialLine>(*device_, com);
+}
+
+void SimController::ToController() {
+  std::lock_guard serial(serialMutex_);
+  if (!serial_) return;
+  serial_.reset();  // the pseudo-terminal lets go of the device's output
+  device_->SetOutput(
+      [this](const std::uint8_t* bytes, std::size_t length) { OnDeviceOutput(bytes, length); });
+}
+
 std::unique_ptr<sim::SimDevice> SimController::NewDevice() {
   // Connected before the lock is taken: the device calls back under its own
   // output lock, so its locks always come before this controller's.
@@ -75,6 +132,10 @@ std::unique_ptr<sim::SimDevice> SimController::NewDevice() {
 }
 
 void SimController::ResetAll() {
+  {
+    std::lock_guard serial(serialMutex_);
+    serial_.reset();
+  }
   std::unique_ptr<sim::SimDevice> previous;
   {
     std::lock_guard lock(mutex_);
@@ -99,6 +160,7 @@ void SimController::ResetAll() {
   previous.reset();
   std::unique_ptr<sim::SimDevice> fresh = NewDevice();
   std::lock_guard lock(mutex_);
+  if (settings_.capiUpdate) fresh->SetUpdateType("Capi");
   device_ = std::move(fresh);
 }
 
@@ -196,6 +258,8 @@ unsigned SimController::PutMessage(unsigned applicationId, const unsigned char* 
       return capi::kIllegalCommand;
     }
   }
+  if (work.toSerial > 0) ToSerialPort(work.toSerial);
+  if (work.toController) ToController();
   if (work.ringExtension >= 0) device->RingExtension(work.ringExtension, "0301234567");
   if (!work.bytes.empty()) device->Receive(work.bytes.data(), work.bytes.size());
   return capi::kNoError;
@@ -226,7 +290,7 @@ void SimController::HandleManufacturer(unsigned applicationId, Application& appl
     if (request.function == DeviceCapiClient::kTransparentFunction) {
       result = TransparentRequest(applicationId, request, work);
     } else if (request.function == DeviceCapiClient::kDisableFunction) {
-      result = DisableRequest(request);
+      result = DisableRequest(request, work);
     } else {
       result = kUnknownOperation;
     }
@@ -274,7 +338,7 @@ std::uint16_t SimController::TransparentRequest(unsigned applicationId, const Ca
   }
 }
 
-std::uint16_t SimController::DisableRequest(const CapiMessage& request) {
+std::uint16_t SimController::DisableRequest(const CapiMessage& request, DeviceWork* work) {
   switch (OperationOf(request.manuData)) {
     case Op::kOpDisable:
       ++counters_.disables;
@@ -282,11 +346,15 @@ std::uint16_t SimController::DisableRequest(const CapiMessage& request) {
       // The controller lets go of the device: the transparent channel ends.
       transparentOpen_ = false;
       transparentOwner_ = 0;
+      if (disableCount_ == 1 && settings_.serialCom >= 1 && settings_.serialCom <= 9) {
+        work->toSerial = static_cast<unsigned>(settings_.serialCom);
+      }
       return kOk;
     case Op::kOpEnable:
       ++counters_.enables;
       if (disableCount_ == 0) return kRefused;
       --disableCount_;
+      if (disableCount_ == 0) work->toController = true;
       return kOk;
     default:
       return kUnknownOperation;
@@ -322,7 +390,7 @@ void SimController::OnDeviceOutput(const std::uint8_t* bytes, std::size_t length
     std::size_t payloadLength = 0;
     if (fromDeviceDecoder_.Decode(0, bytes[i], &payload, &payloadLength) ==
             FrameCodec::kFrameComplete &&
-        payloadLength >= 2 && payload[1] == kResetReply) {
+        payloadLength >= 2 && (payload[1] == kResetReply || payload[1] == kUpdateBlockReply)) {
       resetConfirmed = true;
     }
   }
@@ -347,7 +415,11 @@ void SimController::OnDeviceOutput(const std::uint8_t* bytes, std::size_t length
       Enqueue(transparentOwner_, owner->second, indication);
     }
   }
-  if (resetConfirmed) StartReloadLocked();
+  // The driver reloads when the device restarts: after a reset that is no
+  // entry into the loader, and after the record that ends an update block.
+  // The device set its restart before it sent the reply, and its lock is not
+  // held while it writes.
+  if (resetConfirmed && device_ && device_->Restarting()) StartReloadLocked();
 }
 
 void SimController::StartReloadLocked() {
@@ -446,8 +518,14 @@ unsigned char* SimController::GetSerialNumber(unsigned controller, unsigned char
 }
 
 bool SimController::Set(const std::string& name, long value) {
-  std::lock_guard lock(mutex_);
-  return settings_.Set(name, value);
+  sim::SimDevice* device = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (!settings_.Set(name, value)) return false;
+    if (name == "capi_update") device = device_.get();
+  }
+  if (device) device->SetUpdateType(value ? "Capi" : "COM");
+  return true;
 }
 
 void SimController::SetManufacturer(const std::string& text) {

@@ -29,6 +29,8 @@ class SimDevice;
 // MANUFACTURER_IND of function 97, operation 4. After the device confirmed a
 // reset the controller reloads: for reloadDelayMs it reports itself not
 // installed, and the applications registered before are no longer valid.
+// With serial_com set, a disabled CAPI puts the device onto a serial line of
+// its own (a pseudo-terminal linked as that COM port) until it is enabled.
 //
 // Every call is thread-safe. Calls into the device are made without the lock.
 class SimController {
@@ -110,7 +112,10 @@ class SimController {
   struct DeviceWork {
     std::vector<std::uint8_t> bytes;
     int ringExtension = -1;
+    unsigned toSerial = 0;  // COM number: the device goes onto its serial line
+    bool toController = false;
   };
+  class SerialLine;
 
   bool ReloadingLocked() const;
   std::unique_ptr<sim::SimDevice> NewDevice();
@@ -122,7 +127,10 @@ class SimController {
                           const CapiMessage& request, DeviceWork* work);
   std::uint16_t TransparentRequest(unsigned applicationId, const CapiMessage& request,
                                    DeviceWork* work);
-  std::uint16_t DisableRequest(const CapiMessage& request);
+  std::uint16_t DisableRequest(const CapiMessage& request, DeviceWork* work);
+  // Outside mutex_: the device onto its serial line and back.
+  void ToSerialPort(unsigned com);
+  void ToController();
   void HandleResponse(const CapiMessage& response);
   void CountFramesToDevice(const std::vector<std::uint8_t>& bytes);
   // The device's bytes (any thread).
@@ -149,6 +157,9 @@ class SimController {
   FrameCodec toDeviceDecoder_;
   FrameCodec fromDeviceDecoder_;
   std::unique_ptr<sim::SimDevice> device_;
+  // While the CAPI is disabled with serial_com set: the device's serial line.
+  std::mutex serialMutex_;
+  std::unique_ptr<SerialLine> serial_;
 };
 
 }  // namespace lumo::sim

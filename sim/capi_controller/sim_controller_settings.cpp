@@ -19,6 +19,8 @@ constexpr Named kNames[] = {
     {"reload_delay_ms", &SimControllerSettings::reloadDelayMs},
     {"ring_before_request", &SimControllerSettings::ringBeforeRequest},
     {"silent_confirmations", &SimControllerSettings::silentConfirmations},
+    {"capi_update", &SimControllerSettings::capiUpdate},
+    {"serial_com", &SimControllerSettings::serialCom},
 };
 }  // namespace
 

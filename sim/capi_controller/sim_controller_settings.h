@@ -16,6 +16,8 @@ struct SimControllerSettings {
   long reloadDelayMs = 3000;     // after a device reset the controller is gone this long
   long ringBeforeRequest = 0;    // ext + 1: a ring on that extension before the next request
   long silentConfirmations = 0;  // manufacturer requests get no confirmation at all
+  long capiUpdate = 0;           // the device is updated through the CAPI ("Update: Capi")
+  long serialCom = 0;            // 1..9: while disabled, the device answers on this COM port
 
   // Sets one value by its name; false for an unknown name.
   bool Set(const std::string& name, long value);

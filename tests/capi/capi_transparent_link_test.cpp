@@ -4,6 +4,7 @@
 #include "capi/capi_transparent_link.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <functional>
@@ -182,7 +183,18 @@ TEST_F(CapiTransparentLinkTest, EnableWithoutDisableFailsBelowTheReadyState) {
 TEST_F(CapiTransparentLinkTest, WaitForCapiReloadGivesUpAfterTenSeconds) {
   CapiLibrary::SetPath("/nonexistent/libcapi20-none.so");
   const Clock::TimePoint start = GetClock().Now();
+  const auto realStart = std::chrono::steady_clock::now();
+  timespec cpuStart{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
   EXPECT_FALSE(channel_.WaitForCapiReload());
+  timespec cpuEnd{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+  const double cpuMs =
+      (cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6;
+  const double realMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - realStart)
+          .count();
+  EXPECT_LT(cpuMs, realMs / 2) << "it pauses between its looks instead of spinning";
   const long long elapsed = LogicalMs(start);
   EXPECT_GE(elapsed, 10000);
   EXPECT_LT(elapsed, 20000) << "gives up soon after the 10 s (generous for a loaded machine)";

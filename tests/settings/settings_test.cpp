@@ -597,3 +597,32 @@ TEST(Settings, RegistryProblemTextNamesTheFileAndTheLine) {
 
 }  // namespace
 }  // namespace lumo
+
+namespace lumo {
+namespace {
+
+// The desktop notification is a value of its own beside Flags: an original
+// settings file without it stays as it was; once turned off it is kept.
+TEST(Settings, TheDesktopNotificationIsItsOwnValueWrittenOnlyWhenNeeded) {
+  const std::string file = ExportFile();
+  RegistryStore store = StoreFrom(file);
+  CSettings s;
+  s.LoadAll(store, kScreen);
+  EXPECT_TRUE(s.DesktopNotification) << "on by default";
+  s.SaveAll(store);
+  EXPECT_EQ(Regedit4Writer::Write(store), file);
+  s.DesktopNotification = false;
+  s.SaveAll(store);
+  const RegistryKey* general = store.FindKey(CSettings::SectionKeyPath(S::kGeneral));
+  EXPECT_EQ(general->Find("DesktopNotification")->FirstDword(), 0u);
+  EXPECT_EQ(general->Find("Flags")->FirstDword(), 0x3Eu) << "Flags keep their bits";
+  CSettings reread;
+  reread.LoadAll(store, kScreen);
+  EXPECT_FALSE(reread.DesktopNotification);
+  reread.DesktopNotification = true;
+  reread.SaveAll(store);
+  EXPECT_EQ(general->Find("DesktopNotification")->FirstDword(), 1u) << "kept once there";
+}
+
+}  // namespace
+}  // namespace lumo

@@ -17,8 +17,11 @@ SimControllerLibrary::SimControllerLibrary(Clock* clock) {
 }
 
 SimControllerLibrary::~SimControllerLibrary() {
-  Reset();
+  // The library stays loaded after dlclose (it outlives its clients, as a
+  // controller does): its device is made anew on the real clock, so that no
+  // thread of it waits on the test's clock once the test is over.
   Symbol<void (*)(void*)>("lumo_capi_sim_set_clock")(nullptr);
+  Reset();
   CapiLibrary::SetPath("");
   dlclose(handle_);
 }

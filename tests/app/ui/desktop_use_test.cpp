@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QToolTip>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <filesystem>
 #include <mutex>
 
@@ -238,7 +237,7 @@ TEST_F(DesktopUseTest, AResizedWindowGrowsTheListsAndKeepsItsSizeInWindowRect) {
   OpenWindow();
   const QSize smallest = window_->minimumSize();
   EXPECT_EQ(window_->size(), smallest);
-  auto* addresses = Control<QTreeWidget>(ControlId::kAddressList);
+  auto* addresses = Control<QTreeView>(ControlId::kAddressList);
   auto* report = Control<QTreeView>(ControlId::kStatusReport);
   const QRect addressesBefore = addresses->geometry();
   const QRect reportBefore = report->geometry();

@@ -17,7 +17,6 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +24,6 @@
 
 #include "app/call_event_handler.h"
 #include "app/event_pump_clock.h"
-#include "app/ui/address_rename_delegate.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_dialog.h"
 #include "app/ui/main_menu.h"
@@ -163,7 +161,7 @@ TEST_F(MainWindowTest, WithoutADeviceTheStartReports10903AndTheWindowStaysUsable
   auto lines = ReportLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].message, ToStd(Text(StringId::kWelcomeLine)));
-  EXPECT_TRUE(window_->Control<QTreeWidget>(ControlId::kAddressList)->isEnabled());
+  EXPECT_TRUE(window_->Control<QTreeView>(ControlId::kAddressList)->isEnabled());
   EXPECT_TRUE(window_->Control<QPushButton>(ControlId::kNewAddress)->isEnabled());
   EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
   EXPECT_TRUE(window_->Control<QPushButton>(ControlId::kDial)->hasFocus() ||
@@ -363,8 +361,9 @@ TEST_F(MainWindowTest, MenuHelpAndTheDisplayMenuCheckMark) {
   EXPECT_TRUE(window_->Menu().Action(CommandId::kStatusBar)->isChecked());
   emit display->aboutToHide();
   EXPECT_EQ(StatusText(), Text(StringId::kStatusBarReady));
-  EXPECT_FALSE(window_->Menu().Action(CommandId::kImport)->isEnabled());
-  EXPECT_FALSE(window_->Menu().Action(CommandId::kExport)->isEnabled());
+  // The exchange with other address books is on.
+  EXPECT_TRUE(window_->Menu().Action(CommandId::kImport)->isEnabled());
+  EXPECT_TRUE(window_->Menu().Action(CommandId::kExport)->isEnabled());
 }
 
 TEST_F(MainWindowTest, StatusBarHidesAndShowsBy18Pixels) {
@@ -396,7 +395,7 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowButExitDoes) {
 TEST_F(MainWindowTest, ContextMenuOnlyOverTheAddressList) {
   StartDevice();
   OpenWindow();
-  auto* addresses = window_->Control<QTreeWidget>(ControlId::kAddressList);
+  auto* addresses = window_->Control<QTreeView>(ControlId::kAddressList);
   auto* report = window_->Control<QTreeView>(ControlId::kStatusReport);
   EXPECT_EQ(report->contextMenuPolicy(), Qt::NoContextMenu);
   emit addresses->customContextMenuRequested(QPoint(5, 5));
@@ -753,144 +752,6 @@ TEST_F(MainWindowTest, HiddenCreditsCountInGzz) {
 
 namespace lumo {
 namespace {
-
-// The address list as the address book fills it: one row per record with its
-// record number, and a speed dial row for slot 0 ("MA" 50).
-class AddressListTest : public MainWindowTest {
- protected:
-  void OpenWithAddresses() {
-    StartDevice();
-    OpenWindow(0, 0, {}, [this](CMainDlg& window) {
-      window.SetAddressListFiller([this, &window] {
-        ++fills_;
-        auto* list = window.Control<QTreeWidget>(ControlId::kAddressList);
-        list->clear();
-        AddressRecord record;
-        AddressTable& table = window.Objects().Addresses();
-        for (long recno = table.First(record); recno > 0; recno = table.Next(record)) {
-          auto* item =
-              new QTreeWidgetItem(list, {FromStd(record[AddressRecord::kDesignation]),
-                                         FromStd(record[AddressRecord::kTelephone]), QString()});
-          item->setData(0, kAddressItemDataRole, static_cast<qlonglong>(recno));
-        }
-        auto* speedDial = new QTreeWidgetItem(list, {"Marcación abreviada 50", "0409999", "50"});
-        speedDial->setData(0, kAddressItemDataRole, -1);
-      });
-    });
-    window_->Objects().SpeedDials().SetNumber(0, "0409999");
-  }
-  long Add(const std::string& designation, const std::string& telephone) {
-    AddressRecord record;
-    record[AddressRecord::kDesignation] = designation;
-    record[AddressRecord::kTelephone] = telephone;
-    EXPECT_EQ(window_->Objects().Addresses().Append(record), AddressTable::kStored);
-    return window_->Objects().Addresses().FindDesignation(designation);
-  }
-  QTreeWidgetItem* Row(const QString& text) {
-    auto items = window_->Control<QTreeWidget>(ControlId::kAddressList)
-                     ->findItems(text, Qt::MatchExactly, 0);
-    return items.isEmpty() ? nullptr : items.front();
-  }
-  void Select(QTreeWidgetItem* item) {
-    auto* list = window_->Control<QTreeWidget>(ControlId::kAddressList);
-    list->setCurrentItem(item);
-    item->setSelected(true);
-  }
-  void Rename(QTreeWidgetItem* item, const QString& text) {
-    auto* list = window_->Control<QTreeWidget>(ControlId::kAddressList);
-    list->editItem(item, 0);
-    auto* editor = list->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->setText(text);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(editor, &enter);
-    QCoreApplication::processEvents();
-  }
-  std::string Designation(long recno) {
-    AddressRecord record;
-    window_->Objects().Addresses().Read(recno, record);
-    return record[AddressRecord::kDesignation];
-  }
-  int fills_ = 0;
-};
-
-TEST_F(AddressListTest, RenameInPlaceWritesTheDesignationAndRefillsTheList) {
-  OpenWithAddresses();
-  long ana = Add("Ana", "0301111");
-  Add("Bea", "0302222");
-  window_->FillAddressList();
-  fills_ = 0;
-  Rename(Row("Ana"), QStringLiteral("Bea"));  // taken
-  ASSERT_TRUE(test::ProcessUntil([&] { return fills_ == 1; }));
-  EXPECT_EQ(Messages(), (MessageList{MessageId::kAddressExists}));
-  EXPECT_EQ(Designation(ana), "Ana");
-  Rename(Row("Ana"), QStringLiteral("Carla"));
-  ASSERT_TRUE(test::ProcessUntil([&] { return fills_ == 2; }));
-  EXPECT_EQ(Designation(ana), "Carla");
-  EXPECT_NE(Row("Carla"), nullptr) << "the list shows the table again";
-  EXPECT_EQ(Row("Ana"), nullptr);
-  Rename(Row("Marcación abreviada 50"), QStringLiteral("X"));  // no address: nothing
-  QCoreApplication::processEvents();
-  EXPECT_EQ(fills_, 2);
-}
-
-// The rename is handled after the editor closed: when the rows were filled
-// anew in between, it still goes to the record that was edited.
-TEST_F(AddressListTest, ARenameGoesToItsRecordAlsoWhenTheRowsMovedMeanwhile) {
-  OpenWithAddresses();
-  long bea = Add("Bea", "0302222");
-  window_->FillAddressList();
-  auto* list = window_->Control<QTreeWidget>(ControlId::kAddressList);
-  auto* delegate = qobject_cast<AddressRenameDelegate*>(list->itemDelegate());
-  ASSERT_NE(delegate, nullptr);
-  QLineEdit editor(QStringLiteral("Berta"));
-  // The finished edit, as the editor hands it over when it closes.
-  delegate->setModelData(&editor, list->model(),
-                         list->model()->index(list->indexOfTopLevelItem(Row("Bea")), 0));
-  long ana = Add("Ana", "0301111");  // sorts before: takes Bea's row
-  window_->FillAddressList();
-  const int fills = fills_;
-  ASSERT_TRUE(test::ProcessUntil([&] { return fills_ == fills + 1; }));
-  EXPECT_EQ(Designation(bea), "Berta");
-  EXPECT_EQ(Designation(ana), "Ana");
-}
-
-TEST_F(AddressListTest, TheDeleteMarkButtonFollowsTheSelectedAddress) {
-  OpenWithAddresses();
-  long ana = Add("Ana", "0301111");
-  Add("Bea", "0302222");
-  ASSERT_TRUE(window_->Objects().Addresses().Delete(ana));
-  window_->FillAddressList();
-  auto* mark = window_->Control<QPushButton>(ControlId::kDeleteMark);
-  Select(Row("Ana"));
-  EXPECT_TRUE(mark->isChecked());
-  Select(Row("Bea"));
-  EXPECT_FALSE(mark->isChecked());
-  mark->setChecked(true);
-  Select(Row("Marcación abreviada 50"));  // a speed dial row keeps the state
-  EXPECT_TRUE(mark->isChecked());
-  Row("Ana")->setText(2, QStringLiteral("51"));  // marked, with a speed dial: kept
-  mark->setChecked(false);
-  Select(Row("Ana"));
-  EXPECT_FALSE(mark->isChecked());
-}
-
-TEST_F(AddressListTest, DialingAnAddressUsesItsTelephoneOrTheSpeedDial) {
-  OpenWithAddresses();
-  Add("Ana", "030 1111");
-  Add("Sin número", "");
-  window_->FillAddressList();
-  Select(Row("Ana"));
-  window_->OnCommand(CommandId::kDialAddress);
-  Select(Row("Marcación abreviada 50"));
-  window_->OnCommand(CommandId::kDialAddress);
-  ASSERT_TRUE(test::ProcessUntil([&] { return Dialled().size() >= 1; }));
-  EXPECT_EQ(Dialled().front(), "00301111");
-  EXPECT_EQ(window_->Control<QLineEdit>(ControlId::kNumberField)->text(), "0409999");
-  Select(Row("Sin número"));
-  window_->OnCommand(CommandId::kDialAddress);
-  EXPECT_EQ(Messages().back(), MessageId::kAddressWithoutNumber);
-}
 
 // Qt's own texts speak Spanish too: the context menu of the number field.
 TEST(QtTranslation, EditFieldContextMenuIsInSpanish) {

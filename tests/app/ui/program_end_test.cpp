@@ -94,7 +94,7 @@ TEST_P(ProgramEndTest, ASignalWritesEveryFileTheProgramKeeps) {
   const QString demo = home.filePath(QStringLiteral("data/lumo-config/demo/"));
   const QByteArray registry = Contents(demo + QStringLiteral("registry.reg"));
   EXPECT_TRUE(registry.startsWith("REGEDIT4"));
-  EXPECT_TRUE(registry.contains("\"Flags\"=dword:00000036")) << "the demo's first-run preferences";
+  EXPECT_TRUE(registry.contains("\"Flags\"=dword:0000003e")) << "the demo's first-run preferences";
   EXPECT_TRUE(registry.contains("\"HotDialFile\"=\"C:\\\\Lumo.hdl\""));
   EXPECT_EQ(Contents(demo + QStringLiteral("c/Lumo.hdl")).size(), 800);
   EXPECT_TRUE(Contents(demo + QStringLiteral("c/Lumo.txt")).contains("Bienvenido"))

@@ -659,7 +659,7 @@ TEST_F(SettingsDialogTest, AKeptCopyLoadedIntoThePagesAndTransmittedRestoresTheC
 
 // --- The update page --------------------------------------------------------------
 
-TEST_F(SettingsDialogTest, TheUpdatePageEvaluatesTheFileAndItsTransmitSaysItIsNotAvailable) {
+TEST_F(SettingsDialogTest, TheUpdatePageEvaluatesTheFileAndItsTransmitAsksFirst) {
   {
     std::ofstream file(dir_ / "c" / "nuevo.dat", std::ios::binary);
     file << ";KBQ-V2\r\n;0104\r\n:0300300002337A1E\r\n;block\r\n";
@@ -703,9 +703,11 @@ TEST_F(SettingsDialogTest, TheUpdatePageEvaluatesTheFileAndItsTransmitSaysItIsNo
   QTest::mouseClick(update.Control<QPushButton>(1607), Qt::LeftButton);
   EXPECT_EQ(device_->ServiceTests(), (std::vector<int>{0x61, 0x60}));
 
+  // The update asks first; not answered yes, it sends nothing (the update
+  // itself: update_page_test).
   device_->ResetCounters();
   Click(kTransmitButton);
-  EXPECT_EQ(Messages().back(), MessageId::kUpdateNotAvailable);
+  EXPECT_EQ(Messages().back(), MessageId::kRunUpdate);
   EXPECT_EQ(device_->SendsReceived(0x90), 0);
 
   Click(kOk);
