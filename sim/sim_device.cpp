@@ -478,6 +478,11 @@ SimCharges SimDevice::Charges() const {
   return model_.Charges();
 }
 
+void SimDevice::SetCharges(const SimCharges& charges) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  model_.Charges() = charges;
+}
+
 std::string SimDevice::IdentificationText() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return ToUtf8(model_.IdentificationText(), CodePage::Cp1252);

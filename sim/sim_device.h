@@ -96,6 +96,8 @@ class SimDevice {
   std::vector<ExchangeDiversions::Entry> ExchangeDiversionEntries() const;
   void ProgramExchangeDiversion(int kind, const std::string& msn, const std::string& destination);
   SimCharges Charges() const;
+  // Replaces the charge counters and the monthly counts (a demo's history).
+  void SetCharges(const SimCharges& charges);
   std::string IdentificationText() const;
   void SetIdentificationText(const std::string& text);
   int SelfTestCode() const;

@@ -3,7 +3,9 @@
 # the main window with its lamps lit by the simulated telephone system, the
 # address list filled, the address dialog, the speed dial clash question, the
 # window of incoming calls, the message dialog, the progress window, the
-# about box, the help window, the five pages of the settings dialog (settings_*.png) and a sheet of the icons.
+# about box, the help window, the five pages of the settings dialog
+# (settings_*.png), the charge overview's tabs after a year of calls and its
+# export dialog (charge_*.png) and a sheet of the icons.
 # Builds lumo-config first when needed.
 set -euo pipefail
 if [ $# -ne 1 ]; then

@@ -26,6 +26,7 @@
 #include "app/ui/about_dialog.h"
 #include "app/ui/address_book_commands.h"
 #include "app/ui/call_notifier.h"
+#include "app/ui/charge_overview_dialog.h"
 #include "app/ui/dialog_units.h"
 #include "app/ui/help_window.h"
 #include "app/ui/icon_library.h"
@@ -372,6 +373,9 @@ void CMainDlg::OnCommand(CommandId command) {
       return DialGroupCall();
     case CommandId::kSettings:
       return RunSettingsDialog();
+    case CommandId::kChargeOverview:
+      ChargeOverviewDialog::Run(*this);
+      return;
     case CommandId::kExit:
       return reject();
     case CommandId::kStatusBar:
@@ -383,9 +387,9 @@ void CMainDlg::OnCommand(CommandId command) {
     case CommandId::kAbout:
       return ShowAbout();
     default:
-      // The address book's buttons and commands, the charge overview and
-      // printing run through the handlers set with SetCommandHandler; without
-      // one the command does nothing here.
+      // The address book's buttons and commands and printing run through the
+      // handlers set with SetCommandHandler; without one the command does
+      // nothing here.
       return;
   }
 }

@@ -76,8 +76,8 @@ class CMainDlg : public QDialog {
   // Runs the command as if chosen in a menu, by a button or the tool bar.
   void OnCommand(CommandId command);
   // The handler runs when the command comes, instead of the window's own
-  // handling; the address book's commands, the charge overview and printing
-  // are carried out this way.
+  // handling; the address book's commands and printing are carried out this
+  // way.
   void SetCommandHandler(CommandId command, std::function<void()> handler);
   // Fills the address list (kAddressList): called at start and again after
   // the speed dials were read (AddressBookCommands sets it).

@@ -8,12 +8,17 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QThread>
+#include <QTreeWidget>
+#include <ctime>
 
 #include "app/ui/about_dialog.h"
 #include "app/ui/address_book_commands.h"
 #include "app/ui/address_dialog.h"
 #include "app/ui/address_list_model.h"
 #include "app/ui/call_notification_dialog.h"
+#include "app/ui/charge_export_dialog.h"
+#include "app/ui/charge_overview_dialog.h"
+#include "app/ui/charge_statistics_page.h"
 #include "app/ui/help_window.h"
 #include "app/ui/icon_library.h"
 #include "app/ui/main_dialog.h"
@@ -99,6 +104,89 @@ int ScreenshotWriter::WriteSettingsPages() {
     failures += !Save(dialog, QString::fromLatin1(kSettingsPictures[page]));
   }
   dialog.reject();
+  return failures;
+}
+
+// A year of calls up to today, some twenty a month from the four extensions
+// to a handful of numbers, most of them in the address book, stored in the
+// charge table and counted by the telephone system month by month; one call
+// it counted was not stored (the program was not running), which shows as
+// "Varios".
+void ScreenshotWriter::AddYearOfCalls() {
+  struct Partner {
+    const char* name;
+    const char* number;
+  };
+  const Partner partners[] = {{"Farmacia Peña", "0301234567"},
+                              {"Dr. Núñez", "0307654321"},
+                              {"Taller Ibáñez", "0405556677"},
+                              {"Oficina Gómez", "0609876543"},
+                              {"Colegio San José", "0302223344"},
+                              {nullptr, "01715550123"},
+                              {nullptr, "0891112233"}};
+  AddressTable& addresses = window_.Objects().Addresses();
+  for (const Partner& p : partners) {
+    if (!p.name) continue;
+    AddressRecord record;
+    record[AddressRecord::kDesignation] = p.name;
+    record[AddressRecord::kTelephone] = p.number;
+    addresses.Append(record);
+  }
+  window_.FillAddressList();
+
+  const std::time_t now = std::time(nullptr);
+  const std::tm today = *std::localtime(&now);
+  sim::SimCharges counted(sim::DeviceDate{today.tm_year + 1900 - 1, today.tm_mon + 1, 1, 0, 0});
+  ChargeTable& charges = window_.Objects().Charges();
+  int call = 0;
+  for (int back = 12; back >= 0; --back) {
+    std::tm start{};
+    start.tm_year = today.tm_year;
+    start.tm_mon = today.tm_mon - back;  // mktime carries it into the year before
+    start.tm_mday = 1;
+    start.tm_isdst = -1;
+    std::mktime(&start);
+    const int days = back == 0 ? today.tm_mday : 28;
+    const int calls = 14 + ((start.tm_mon + 1) * 7) % 11;
+    for (int i = 0; i < calls; ++i, ++call) {
+      std::tm when = start;
+      when.tm_mday = 1 + (i * 3) % days;
+      when.tm_hour = 8 + (i * 5) % 11;
+      when.tm_min = (i * 17) % 60;
+      when.tm_isdst = -1;
+      const Partner& partner = partners[(call * 5) % std::size(partners)];
+      ChargeRecord record;
+      record.extension = call % 4;
+      record.duration = static_cast<unsigned>(20 + (call * 97) % 900);
+      record.units = record.duration / 60 + 1 + static_cast<unsigned>(call % 3);
+      record.startTime = std::mktime(&when);
+      record.number = partner.number;
+      const sim::DeviceDate date{when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour,
+                                 when.tm_min};
+      counted.AddCall(record.extension, record.units, date);
+      if (call != 100) charges.Append(record);
+    }
+  }
+  device_.SetCharges(counted);
+}
+
+int ScreenshotWriter::WriteChargeOverview() {
+  AddYearOfCalls();
+  int failures = 0;
+  ChargeOverviewDialog overview(window_);
+  failures += !Save(overview, QStringLiteral("charge_list.png"));
+  overview.Tabs()->setCurrentIndex(ChargeOverviewDialog::kStatisticsTab);
+  // The last three months selected: their sums stand in the totals.
+  QTreeWidget* months = overview.StatisticsPage().List();
+  for (int row = 1; row <= 3 && row < months->topLevelItemCount(); ++row) {
+    months->topLevelItem(row)->setSelected(true);
+  }
+  failures += !Save(overview, QStringLiteral("charge_statistics.png"));
+  overview.Tabs()->setCurrentIndex(ChargeOverviewDialog::kListTab);
+  ChargeExportDialog exportDialog(QStringLiteral("C:\\Importes.txt"), {}, &overview);
+  failures += !Save(exportDialog, QStringLiteral("charge_export.png"));
+  exportDialog.reject();
+  overview.reject();
   return failures;
 }
 
@@ -224,6 +312,7 @@ int ScreenshotWriter::WriteAll() {
   help->close();
 
   failures += WriteSettingsPages();
+  failures += WriteChargeOverview();
   failures += !WriteIconSheet();
   return failures;
 }

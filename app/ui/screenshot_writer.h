@@ -15,8 +15,9 @@ class SimDevice;
 // main window with its lamps lit by the simulated telephone system, the
 // address list filled, the address dialog, the speed dial clash question,
 // the window of incoming calls, the message dialog, the progress window, the
-// about box, the help window, the five pages of the settings dialog (filled from the simulated
-// telephone system) and a sheet of all icons.
+// about box, the help window, the five pages of the settings dialog (filled
+// from the simulated telephone system), the two tabs of the charge overview
+// and its export dialog after a year of calls, and a sheet of all icons.
 class ScreenshotWriter {
  public:
   ScreenshotWriter(const QString& folder, CMainDlg& window, sim::SimDevice& device);
@@ -27,6 +28,8 @@ class ScreenshotWriter {
   bool Save(QWidget& widget, const QString& name);
   void LightLamps();
   int WriteSettingsPages();
+  void AddYearOfCalls();
+  int WriteChargeOverview();
   int WriteAddressBook();
   bool WriteIconSheet();
 

@@ -1,7 +1,11 @@
 #include "app/ui/simulator_menu.h"
 
+#include <QAction>
 #include <QInputDialog>
 #include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <memory>
 
 #include "app/ui/main_dialog.h"
@@ -42,6 +46,10 @@ SimulatorMenu::SimulatorMenu(CMainDlg& window, sim::SimDevice& device)
         item.command == CommandId::kSimulatorEndCall)
       menu->addSeparator();
   }
+  menu->addSeparator();
+  QAction* panel = menu->addAction(Text(StringId::kSimulatorPanelItem));
+  panel->setObjectName(QStringLiteral("simulatorPanel"));
+  connect(panel, &QAction::triggered, this, &SimulatorMenu::ShowPanel);
   window.SetCommandHandler(CommandId::kSimulatorRing, [this] { Ring(); });
   window.SetCommandHandler(CommandId::kSimulatorCallWaiting, [this] { CallWaiting(); });
   window.SetCommandHandler(CommandId::kSimulatorEndCall, [this] { EndCall(); });
@@ -59,6 +67,31 @@ SimulatorMenu::SimulatorMenu(CMainDlg& window, sim::SimDevice& device)
   });
 }
 
+// A window of its own, not the main window's child: a dialog that is modal
+// over the main window (the charge overview) leaves it usable, so that a call
+// can end while the overview shows the list.
+void SimulatorMenu::ShowPanel() {
+  if (!panel_) {
+    panel_ = std::make_unique<QWidget>(nullptr, Qt::Window);
+    panel_->setObjectName(QStringLiteral("simulatorPanel"));
+    panel_->setWindowTitle(Text(StringId::kSimulatorTitle));
+    panel_->setFont(window_.font());
+    auto* layout = new QVBoxLayout(panel_.get());
+    for (const MenuItem& item : kItems) {
+      auto* button = new QPushButton(Text(item.text), panel_.get());
+      button->setObjectName(QString::number(ToInt(item.command)));
+      connect(button, &QPushButton::clicked, this,
+              [this, command = item.command] { window_.OnCommand(command); });
+      layout->addWidget(button);
+    }
+  }
+  panel_->show();
+  panel_->raise();
+  panel_->activateWindow();
+}
+
+SimulatorMenu::~SimulatorMenu() = default;
+
 int SimulatorMenu::AskExtension() {
   int value = window_.ActiveExtension() + 1;
   if (!AskNumber(StringId::kSimulatorAskExtension, 1, 4, value)) return -1;
@@ -66,7 +99,9 @@ int SimulatorMenu::AskExtension() {
 }
 
 std::unique_ptr<QInputDialog> SimulatorMenu::MakeInputDialog(StringId label) {
-  auto dialog = std::make_unique<QInputDialog>(&window_);
+  // Over the panel when it asked: the main window may lie under a modal dialog.
+  QWidget* parent = panel_ && panel_->isActiveWindow() ? panel_.get() : &window_;
+  auto dialog = std::make_unique<QInputDialog>(parent);
   dialog->setWindowTitle(Text(StringId::kSimulatorTitle));
   dialog->setLabelText(Text(label));
   return dialog;

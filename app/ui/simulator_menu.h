@@ -6,6 +6,7 @@
 #include "resources/string_ids.h"
 
 class QInputDialog;
+class QWidget;
 
 namespace lumo {
 
@@ -16,12 +17,17 @@ class SimDevice;
 
 // The demo's "Simulador" menu: injects events into the simulated telephone
 // system (the CommandId::kSimulator... commands), which then reports them
-// like a real one.
+// like a real one. Its last item opens the same events as buttons in a
+// window of their own, usable while a dialog is modal over the main window.
 class SimulatorMenu : public QObject {
   Q_OBJECT
 
  public:
   SimulatorMenu(CMainDlg& window, sim::SimDevice& device);
+  ~SimulatorMenu() override;
+
+  void ShowPanel();
+  QWidget* Panel() const { return panel_.get(); }
 
  private:
   // Asks for the extension (1..4, the active one proposed); -1 when cancelled.
@@ -37,6 +43,7 @@ class SimulatorMenu : public QObject {
 
   CMainDlg& window_;
   sim::SimDevice& device_;
+  std::unique_ptr<QWidget> panel_;
 };
 
 }  // namespace lumo

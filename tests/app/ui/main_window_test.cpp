@@ -611,7 +611,8 @@ TEST_F(MainWindowTest, TheSimulatorMenuInjectsACall) {
     EXPECT_TRUE(caption == Text(StringId::kCaptionOk) || caption == Text(StringId::kCaptionCancel))
         << caption.toStdString();
   }
-  // Groups: the call events, the call that ends with charges, the extension's plug.
+  // Groups: the call events, the call that ends with charges, the extension's
+  // plug, the panel (no command of the window).
   QStringList layout;
   auto* menu = window_->findChild<QMenu*>(QStringLiteral("simulator"));
   ASSERT_NE(menu, nullptr);
@@ -619,7 +620,7 @@ TEST_F(MainWindowTest, TheSimulatorMenuInjectsACall) {
     layout << (action->isSeparator() ? QStringLiteral("|")
                                      : QString::number(action->data().toInt()));
   }
-  EXPECT_EQ(layout.join(' ').toStdString(), "40090 40091 40092 40093 | 40094 | 40095 40096");
+  EXPECT_EQ(layout.join(' ').toStdString(), "40090 40091 40092 40093 | 40094 | 40095 40096 | 0");
 }
 
 TEST_F(MainWindowTest, DisplayBelow700PixelsHighShows10005) {
