@@ -33,7 +33,7 @@ using test::LocalTime;
 using D = ChargeOverviewDialog;
 using Texts = std::vector<std::string>;
 
-const auto* const kZone = ::testing::AddGlobalTestEnvironment(new test::CentralEuropeanTimeZone);
+const auto* const kZone = ::testing::AddGlobalTestEnvironment(new test::CentralEuropeanTime);
 
 class ChargeOverviewDialogTest : public test::ChargeOverviewFixture {
  protected:

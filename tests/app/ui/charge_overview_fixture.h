@@ -33,44 +33,13 @@
 #include "sim/pty_simulator.h"
 #include "sim/sim_device.h"
 #include "tests/app/ui/qt_test_environment.h"
+#include "tests/records/charge_test_data.h"
 #include "tests/support/id_printers.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/temp_folder.h"
 #include "ui_port/program_ui.h"
 
 namespace lumo::test {
-
-// Central European time with its daylight saving rules, whatever the
-// machine's zone; installed as a global environment by each test program.
-class CentralEuropeanTimeZone : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    ::tzset();
-  }
-};
-
-inline std::time_t LocalTime(int year, int month, int day, int hour = 0, int minute = 0) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
-
-inline ChargeRecord Call(int extension, std::time_t start, unsigned units, unsigned duration,
-                         const std::string& number) {
-  ChargeRecord r;
-  r.extension = extension;
-  r.startTime = start;
-  r.units = units;
-  r.duration = duration;
-  r.number = number;
-  return r;
-}
 
 // The telephone system's date: 15 March 2024.
 inline sim::SimOptions InMarch2024() {

@@ -28,7 +28,7 @@ using test::LocalTime;
 using D = ChargeOverviewDialog;
 using E = ChargeExportDialog;
 
-const auto* const kZone = ::testing::AddGlobalTestEnvironment(new test::CentralEuropeanTimeZone);
+const auto* const kZone = ::testing::AddGlobalTestEnvironment(new test::CentralEuropeanTime);
 
 // A click on a radio button's or check box's indicator (a wide button takes
 // clicks only there and on its text).
